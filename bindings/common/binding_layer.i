@@ -1,0 +1,395 @@
+// The binding layer that every module of this package includes first.
+//
+// SWIG gives the method tables, prototypes and error texts; this file adds
+// what stock SWIG gets wrong for our types:
+//  - None, or a deleted object, as the object a function works on is refused
+//    (ValueError, or no overload fits) instead of being dereferenced;
+//  - a delete_ function frees only what its wrapper owns, once;
+//  - the sample of a support operation is a message of the support class's
+//    own type or a live pointer from that class's create_data;
+//  - a view (a nested message, a vector field, a sequence element) keeps
+//    its owner alive;
+//  - front and back of an empty vector raise IndexError;
+//  - a string getter never hands out a pointer into the message;
+//  - no C++ exception leaves a wrapper.
+
+// Move constructors are declared for the prototypes; SWIG never picks them.
+#pragma SWIG nowarn=509
+
+%include <stdint.i>
+%include <std_string.i>
+%include <std_vector.i>
+%include <std_array.i>
+
+%import "fastdds_declarations.i"
+
+// Module constants: the Fast CDR headers the build uses, then our API level.
+%include <fastcdr/config.h>
+#define FASTDDS_GEN_API_VER 3
+
+%{
+#include <fastdds/dds/core/LoanableSequence.hpp>
+#include <fastdds/dds/core/policy/QosPolicies.hpp>
+#include <fastdds/dds/topic/TopicDataType.hpp>
+#include <fastdds/rtps/common/InstanceHandle.hpp>
+#include <fastdds/rtps/common/SerializedPayload.hpp>
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+%}
+
+// -- exceptions -------------------------------------------------------------
+%exception {
+    try
+    {
+        $action
+    }
+    catch (const std::bad_alloc&)
+    {
+        SWIG_exception_fail(SWIG_MemoryError, "out of memory");
+    }
+    catch (const std::length_error&)
+    {
+        SWIG_exception_fail(SWIG_MemoryError, "out of memory");
+    }
+    catch (const std::exception& e)
+    {
+        SWIG_exception_fail(SWIG_RuntimeError, e.what());
+    }
+}
+
+// front and back of an empty container are undefined in C++.
+%define ZANDREL_NONEMPTY_ACCESS(method)
+%exception method {
+    if (arg1->empty())
+    {
+        SWIG_exception_fail(SWIG_IndexError, "index out of range");
+    }
+    $action
+}
+%enddef
+ZANDREL_NONEMPTY_ACCESS(front)
+ZANDREL_NONEMPTY_ACCESS(back)
+
+// -- the object a function works on -----------------------------------------
+%fragment("zandrel_forget", "header") {
+// A deleted object keeps its wrapper; clearing the address makes every later
+// use of the wrapper a null reference instead of a use after free.
+SWIGINTERN void zandrel_forget(PyObject* wrapper)
+{
+    SwigPyObject* sobj = SWIG_Python_GetSwigThis(wrapper);
+    if (sobj)
+    {
+        sobj->ptr = 0;
+    }
+}
+}
+
+%typemap(in, noblock=1, fragment="zandrel_forget") SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
+                                                   SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0) {
+  res = SWIG_ConvertPtrAndOwn($input, &argp, $descriptor, ($disown) | %convertptr_flags, &own);
+  if (!SWIG_IsOK(res)) {
+    %argument_fail(res, "$type", $symname, $argnum);
+  }
+  if ((($disown) & SWIG_POINTER_DISOWN) != 0) {
+    if (!argp || !(own & SWIG_POINTER_OWN)) {
+      /* None, a view or an object already deleted: nothing of ours to free. */
+      Py_RETURN_NONE;
+    }
+    zandrel_forget($input);
+  } else if (!argp) {
+    %argument_nullref("$type", $symname, $argnum);
+  }
+  $1 = %reinterpret_cast(argp, $ltype);
+}
+
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE *self, SWIGTYPE const *self {
+  {
+    void *vptr = 0;
+    int res = SWIG_ConvertPtr($input, &vptr, $descriptor, SWIG_POINTER_NO_NULL);
+    $1 = SWIG_CheckState(res) && vptr != 0;
+  }
+}
+
+// -- views keep their owner alive -------------------------------------------
+%fragment("zandrel_keep_owner", "header") {
+// A view refers to memory inside its owner: the proxy of the view holds the
+// owner, under the attribute SWIG's containers use for their elements.
+SWIGINTERN void zandrel_keep_owner(PyObject* view, PyObject* owner)
+{
+    static PyObject* attribute = SWIG_Python_str_FromChar("__swig_container");
+    SwigPyObject* sobj = view ? SWIG_Python_GetSwigThis(view) : 0;
+    if (sobj && !(sobj->own & SWIG_POINTER_OWN) && view != reinterpret_cast<PyObject*>(sobj))
+    {
+        if (PyObject_SetAttr(view, attribute, owner) != 0)
+        {
+            PyErr_Clear();
+        }
+    }
+}
+}
+
+%typemap(ret, noblock=1, fragment="zandrel_keep_owner") SWIGTYPE &, SWIGTYPE const & {
+  zandrel_keep_owner($result, swig_obj[0]);
+}
+
+// -- strings ------------------------------------------------------------------
+%fragment("zandrel_from_string", "header") {
+// Decoded like SWIG does (UTF-8, surrogateescape), but never as a raw pointer.
+SWIGINTERN PyObject* zandrel_from_string(const std::string& value)
+{
+    if (value.size() > static_cast<size_t>(INT_MAX))
+    {
+        PyErr_SetString(PyExc_OverflowError, "string too long to convert");
+        return NULL;
+    }
+    return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
+}
+}
+
+%typemap(out, noblock=1, fragment="zandrel_from_string") std::string {
+  $result = zandrel_from_string($1);
+  if (!$result) SWIG_fail;
+}
+%typemap(out, noblock=1, fragment="zandrel_from_string") std::string const & {
+  $result = zandrel_from_string(*$1);
+  if (!$result) SWIG_fail;
+}
+
+// -- conversions to the Fast DDS types ---------------------------------------
+// The Fast DDS classes are not bound here, so SWIG cannot derive the
+// conversions from the class declarations; each module adds them to the
+// shared type records when it starts, unless a module already has.
+%types(eprosima::fastdds::dds::TopicDataType *, eprosima::fastdds::dds::LoanableCollection *);
+
+%{
+#include <cstring>
+
+namespace zandrel_binding {
+
+template<class From, class To>
+void* upcast(void* from, int*)
+{
+    return static_cast<To*>(reinterpret_cast<From*>(from));
+}
+
+template<class From, class To>
+void add_conversion(const char* from_name, const char* to_name)
+{
+    static swig_cast_info node = {0, 0, 0, 0};
+    swig_type_info* from = SWIG_TypeQuery(from_name);
+    swig_type_info* to = SWIG_TypeQuery(to_name);
+    if (!from || !to)
+    {
+        return;
+    }
+    for (swig_cast_info* c = to->cast; c; c = c->next)
+    {
+        if (c->type && std::strcmp(c->type->name, from->name) == 0)
+        {
+            return;
+        }
+    }
+    node.type = from;
+    node.converter = &upcast<From, To>;
+    node.prev = 0;
+    node.next = to->cast;
+    if (to->cast)
+    {
+        to->cast->prev = &node;
+    }
+    to->cast = &node;
+}
+
+} // namespace zandrel_binding
+%}
+
+%define ZANDREL_CONVERSION(FROM, TO)
+%init %{
+  zandrel_binding::add_conversion< FROM, TO >(#FROM " *", #TO " *");
+%}
+%enddef
+
+// -- loanable sequences -------------------------------------------------------
+namespace eprosima {
+namespace fastdds {
+namespace dds {
+
+%nodefaultctor LoanableTypedCollection;
+template<typename T, typename _NonConstEnabler = std::true_type>
+class LoanableTypedCollection
+{
+};
+
+template<typename T, typename _NonConstEnabler = std::true_type>
+class LoanableSequence : public LoanableTypedCollection<T, _NonConstEnabler>
+{
+public:
+
+    using size_type = LoanableCollection::size_type;
+    using element_type = LoanableCollection::element_type;
+
+    LoanableSequence();
+    LoanableSequence(
+            size_type max);
+    ~LoanableSequence();
+    LoanableSequence(
+            const LoanableSequence& other);
+};
+
+} // namespace dds
+} // namespace fastdds
+} // namespace eprosima
+
+%extend eprosima::fastdds::dds::LoanableTypedCollection {
+    // Only sequences ever reach Python as typed collections, and the typed
+    // collection has no virtual destructor: destroy the sequence it is.
+    ~LoanableTypedCollection()
+    {
+        delete static_cast<eprosima::fastdds::dds::LoanableSequence<T, std::false_type>*>($self);
+    }
+}
+
+%extend eprosima::fastdds::dds::LoanableSequence {
+    size_t __len__() const
+    {
+        return static_cast<size_t>($self->length());
+    }
+
+    T& __getitem__(size_t i)
+    {
+        if (i >= static_cast<size_t>($self->length()))
+        {
+            throw std::out_of_range("index out of range");
+        }
+        // The typed collection only offers const access for std::false_type.
+        const auto& sequence = *$self;
+        return const_cast<T&>(sequence[static_cast<eprosima::fastdds::dds::LoanableCollection::size_type>(i)]);
+    }
+}
+
+%exception __getitem__ {
+    try
+    {
+        $action
+    }
+    catch (const std::out_of_range&)
+    {
+        SWIG_exception_fail(SWIG_IndexError, "index out of range");
+    }
+    catch (const std::invalid_argument&)
+    {
+        SWIG_exception_fail(SWIG_TypeError, "invalid argument");
+    }
+}
+
+// ZANDREL_SEQUENCE(Type, qualified type): the sequence block of a structure.
+%define ZANDREL_SEQUENCE(NAME, TYPE...)
+%template(_ ## NAME ## Seq) eprosima::fastdds::dds::LoanableTypedCollection<TYPE, std::false_type>;
+%template(NAME ## Seq) eprosima::fastdds::dds::LoanableSequence<TYPE, std::false_type>;
+%init %{
+  zandrel_binding::add_conversion< eprosima::fastdds::dds::LoanableSequence< TYPE, std::false_type >,
+      eprosima::fastdds::dds::LoanableCollection >(
+      "eprosima::fastdds::dds::LoanableSequence< " #TYPE ",std::false_type > *",
+      "eprosima::fastdds::dds::LoanableCollection *");
+  zandrel_binding::add_conversion< eprosima::fastdds::dds::LoanableTypedCollection< TYPE, std::false_type >,
+      eprosima::fastdds::dds::LoanableCollection >(
+      "eprosima::fastdds::dds::LoanableTypedCollection< " #TYPE ",std::false_type > *",
+      "eprosima::fastdds::dds::LoanableCollection *");
+%}
+%enddef
+
+// -- support classes ------------------------------------------------------------
+%{
+namespace zandrel_binding {
+
+// Samples made by create_data and not yet freed, with their message type.
+inline std::unordered_map<void*, swig_type_info*>& live_samples()
+{
+    static std::unordered_map<void*, swig_type_info*> samples;
+    return samples;
+}
+
+// A sample argument: a wrapped message of `message_type`, or a live pointer
+// from create_data of the same type. Returns a SWIG result code.
+inline int convert_sample(PyObject* obj, void** out, swig_type_info* message_type)
+{
+    void* p = 0;
+    int res = SWIG_ConvertPtr(obj, &p, message_type, 0);
+    if (SWIG_IsOK(res))
+    {
+        *out = p;
+        return res;
+    }
+    if (SWIG_IsOK(SWIG_ConvertPtr(obj, &p, SWIGTYPE_p_void, 0)) && p)
+    {
+        auto it = live_samples().find(p);
+        if (it != live_samples().end() && it->second == message_type)
+        {
+            *out = p;
+            return SWIG_OK;
+        }
+    }
+    return SWIG_TypeError;
+}
+
+} // namespace zandrel_binding
+%}
+
+// Typemaps of the support operations of one structure; they hold until the
+// next structure's support class.
+%define ZANDREL_SUPPORT_TYPEMAPS(TYPE...)
+%typemap(in, noblock=1) const void *const data (void *argp = 0, int res = 0), void *data (void *argp = 0, int res = 0) {
+  if ($input == Py_None) {
+    %argument_nullref("$type", $symname, $argnum);
+  }
+  res = zandrel_binding::convert_sample($input, &argp, $descriptor(TYPE *));
+  if (!SWIG_IsOK(res)) {
+    %argument_fail(res, "$type", $symname, $argnum);
+  }
+  $1 = %reinterpret_cast(argp, $ltype);
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const void *const data {
+  {
+    void *vptr = 0;
+    $1 = $input != Py_None && SWIG_IsOK(zandrel_binding::convert_sample($input, &vptr, $descriptor(TYPE *)));
+  }
+}
+%typemap(out, noblock=1) void *create_data {
+  if ($1) {
+    zandrel_binding::live_samples()[$1] = $descriptor(TYPE *);
+  }
+  $result = SWIG_NewPointerObj($1, $descriptor(void *), 0);
+}
+// delete_data frees only samples from create_data, each once.
+%typemap(in, noblock=1) void *sample_to_free (void *argp = 0) {
+  if ($input == Py_None) {
+    Py_RETURN_NONE;
+  }
+  {
+    auto it = zandrel_binding::live_samples().end();
+    if (SWIG_IsOK(SWIG_ConvertPtr($input, &argp, $descriptor(void *), 0)) && argp) {
+      it = zandrel_binding::live_samples().find(argp);
+    }
+    if (it == zandrel_binding::live_samples().end() || it->second != $descriptor(TYPE *)) {
+      %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
+    }
+    zandrel_binding::live_samples().erase(it);
+  }
+  $1 = argp;
+}
+%enddef
+
+// The support object converts to the TopicDataType that Fast DDS takes.
+%define ZANDREL_SUPPORT_CONVERSION(SUPPORT...)
+ZANDREL_CONVERSION(SUPPORT, eprosima::fastdds::dds::TopicDataType)
+%enddef
+
+// Generated support classes are 392 bytes; modules allocate them by sizeof.
+%define ZANDREL_SUPPORT_SIZE_CHECK(SUPPORT...)
+%{
+static_assert(sizeof(SUPPORT) == 392, "support objects are 392 bytes");
+%}
+%enddef

@@ -1,0 +1,280 @@
+"""A small IDL reader for the subset this package uses.
+
+It understands nested modules, structures (with @appendable), enumerations,
+typedefs, constants, `sequence<T>`, `string`, fixed-size arrays and
+`#include "Other.idl"`. Types brought in by an include belong to the family
+of the file that defines them, so a generator can tell its own types from
+the ones another family supports.
+"""
+
+import os
+import re
+from dataclasses import dataclass, field
+
+PRIMITIVES = {
+    # IDL name: (C++ type, size in bytes, Fast DDS registry name, SWIG vector class)
+    "boolean": ("bool", 1, "_bool", "bool_vector"),
+    "bool": ("bool", 1, "_bool", "bool_vector"),
+    "octet": ("uint8_t", 1, "_byte", "uint8_t_vector"),
+    "int8": ("int8_t", 1, "_int8_t", "int8_t_vector"),
+    "uint8": ("uint8_t", 1, "_uint8_t", "uint8_t_vector"),
+    "int16": ("int16_t", 2, "_int16_t", "int16_t_vector"),
+    "uint16": ("uint16_t", 2, "_uint16_t", "uint16_t_vector"),
+    "int32": ("int32_t", 4, "_int32_t", "int32_t_vector"),
+    "uint32": ("uint32_t", 4, "_uint32_t", "uint32_t_vector"),
+    "int64": ("int64_t", 8, "_int64_t", "int64_t_vector"),
+    "uint64": ("uint64_t", 8, "_uint64_t", "uint64_t_vector"),
+    "float": ("float", 4, "_float", "float_vector"),
+    "double": ("double", 8, "_double", "double_vector"),
+}
+
+
+@dataclass
+class Type:
+    kind: str                      # primitive, string, sequence, array, struct, enum, alias
+    name: str = ""                 # IDL primitive name, or the declared name
+    scope: tuple = ()              # namespaces of a declared type
+    element: "Type" = None         # sequences, arrays, aliases
+    length: int = 0                # arrays
+    decl: object = None            # Struct / Enum / Alias behind a named type
+
+    @property
+    def qualified(self):
+        return "::".join(self.scope + (self.name,))
+
+    @property
+    def is_message(self):
+        return self.kind == "struct"
+
+    @property
+    def cpp(self):
+        if self.kind == "primitive":
+            return PRIMITIVES[self.name][0]
+        if self.kind == "string":
+            return "std::string"
+        if self.kind == "sequence":
+            return "std::vector<%s>" % self.element.cpp
+        if self.kind == "array":
+            return "std::array<%s, %d>" % (self.element.cpp, self.length)
+        return self.qualified
+
+
+@dataclass
+class Member:
+    name: str
+    type: Type
+
+
+@dataclass
+class Struct:
+    name: str
+    scope: tuple
+    family: str
+    members: list = field(default_factory=list)
+    extensibility: str = "appendable"
+
+    @property
+    def qualified(self):
+        return "::".join(self.scope + (self.name,))
+
+    @property
+    def underscored(self):
+        return "_".join(self.scope + (self.name,))
+
+
+@dataclass
+class Enum:
+    name: str
+    scope: tuple
+    family: str
+    literals: list = field(default_factory=list)
+
+
+@dataclass
+class Alias:
+    name: str
+    scope: tuple
+    family: str
+    type: Type = None
+
+
+@dataclass
+class Const:
+    name: str
+    scope: tuple
+    family: str
+    type: Type = None
+    value: str = ""
+
+
+@dataclass
+class Family:
+    name: str
+    path: str
+    declarations: list = field(default_factory=list)   # own declarations, in order
+    includes: list = field(default_factory=list)       # Family objects it includes
+
+    def structs(self):
+        return [d for d in self.declarations if isinstance(d, Struct)]
+
+
+_TOKEN = re.compile(r'\s*(?:(//[^\n]*|/\*.*?\*/)|(#include\s*"[^"]+")|(@\w+)|(::|[{}<>;,\[\]=()])|([A-Za-z_]\w*)|(-?\d+(?:\.\d+)?)|("[^"]*"))',
+                    re.S)
+
+
+def _tokens(text):
+    pos = 0
+    out = []
+    while pos < len(text):
+        m = _TOKEN.match(text, pos)
+        if not m:
+            if text[pos:].strip() == "":
+                break
+            raise SyntaxError("cannot read IDL near %r" % text[pos:pos + 40])
+        pos = m.end()
+        if m.group(1):
+            continue
+        out.append(next(g for g in m.groups()[1:] if g is not None))
+    return out
+
+
+class Reader:
+    """Reads IDL files; every file is read once and becomes one family."""
+
+    def __init__(self):
+        self.families = {}
+        self.types = {}        # qualified name -> declaration
+
+    def read(self, path):
+        path = os.path.abspath(path)
+        if path in self.families:
+            return self.families[path]
+        family = Family(os.path.splitext(os.path.basename(path))[0], path)
+        self.families[path] = family
+        with open(path) as f:
+            toks = _tokens(f.read())
+        self._parse(toks, family, os.path.dirname(path))
+        return family
+
+    # -- parsing -------------------------------------------------------------
+    def _parse(self, toks, family, folder):
+        self.toks, self.i = toks, 0
+        saved = None
+        scope = []
+        annotations = []
+        while self.i < len(self.toks):
+            t = self._next()
+            if t.startswith("#include"):
+                inc = re.search(r'"([^"]+)"', t).group(1)
+                saved = (self.toks, self.i)
+                family.includes.append(self.read(os.path.join(folder, inc)))
+                self.toks, self.i = saved
+            elif t.startswith("@"):
+                annotations.append(t[1:])
+            elif t == "module":
+                scope.append(self._next())
+                self._expect("{")
+            elif t == "}":
+                scope.pop()
+                self._expect(";")
+            elif t == "struct":
+                decl = Struct(self._next(), tuple(scope), family.name)
+                if "final" in annotations:
+                    decl.extensibility = "final"
+                annotations = []
+                self._expect("{")
+                while self._peek() != "}":
+                    mtype = self._type(scope)
+                    mname = self._next()
+                    mtype = self._array_suffix(mtype)
+                    self._expect(";")
+                    decl.members.append(Member(mname, mtype))
+                self._expect("}")
+                self._expect(";")
+                self._declare(family, decl)
+            elif t == "enum":
+                decl = Enum(self._next(), tuple(scope), family.name)
+                self._expect("{")
+                value = 0
+                while self._peek() != "}":
+                    lit = self._next()
+                    if self._peek() == "=":
+                        self._next()
+                        value = int(self._next())
+                    decl.literals.append((lit, value))
+                    value += 1
+                    if self._peek() == ",":
+                        self._next()
+                self._expect("}")
+                self._expect(";")
+                self._declare(family, decl)
+            elif t == "typedef":
+                base = self._type(scope)
+                name = self._next()
+                decl = Alias(name, tuple(scope), family.name, self._array_suffix(base))
+                self._expect(";")
+                self._declare(family, decl)
+            elif t == "const":
+                ctype = self._type(scope)
+                name = self._next()
+                self._expect("=")
+                value = self._next()
+                self._expect(";")
+                self._declare(family, Const(name, tuple(scope), family.name, ctype, value))
+            else:
+                raise SyntaxError("unexpected %r in %s" % (t, family.path))
+
+    def _declare(self, family, decl):
+        family.declarations.append(decl)
+        self.types["::".join(decl.scope + (decl.name,))] = decl
+
+    def _next(self):
+        t = self.toks[self.i]
+        self.i += 1
+        return t
+
+    def _peek(self):
+        return self.toks[self.i]
+
+    def _expect(self, t):
+        got = self._next()
+        if got != t:
+            raise SyntaxError("expected %r, got %r" % (t, got))
+
+    def _array_suffix(self, base):
+        dims = []
+        while self._peek() == "[":
+            self._next()
+            dims.append(int(self._next()))
+            self._expect("]")
+        for n in reversed(dims):
+            base = Type("array", element=base, length=n)
+        return base
+
+    def _type(self, scope):
+        t = self._next()
+        if t == "unsigned":
+            t = "u" + {"long": "int32", "short": "int16"}[self._next()]
+        if t in PRIMITIVES:
+            return Type("primitive", t)
+        if t == "string":
+            return Type("string")
+        if t == "sequence":
+            self._expect("<")
+            element = self._type(scope)
+            self._expect(">")
+            return Type("sequence", element=element)
+        name = [t]
+        while self._peek() == "::":
+            self._next()
+            name.append(self._next())
+        decl = self._lookup(name, scope)
+        kind = {Struct: "struct", Enum: "enum", Alias: "alias"}[type(decl)]
+        return Type(kind, decl.name, decl.scope, decl=decl)
+
+    def _lookup(self, name, scope):
+        for depth in range(len(scope), -1, -1):
+            key = "::".join(list(scope[:depth]) + name)
+            if key in self.types:
+                return self.types[key]
+        raise SyntaxError("unknown type %s" % "::".join(name))

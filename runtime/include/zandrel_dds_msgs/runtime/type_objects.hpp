@@ -1,0 +1,341 @@
+// Registration of XTypes type objects in Fast DDS's process-wide registry,
+// written once for every generated register_<Type>_type_identifier.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/log/Log.hpp>
+#include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
+#include <fastdds/dds/xtypes/type_representation/TypeObject.hpp>
+#include <fastdds/dds/xtypes/type_representation/TypeObjectUtils.hpp>
+
+namespace zandrel_dds_msgs {
+namespace xtypes {
+
+namespace x = eprosima::fastdds::dds::xtypes;
+using x::TypeIdentifierPair;
+using RegisterFunction = void (*)(TypeIdentifierPair&);
+
+constexpr const char* log_category = "XTYPES_TYPE_REPRESENTATION";
+
+// Where a registration function logs from: its generated source and name.
+struct Site
+{
+    const char* file;
+    const char* function;
+};
+
+inline void log_error(
+        const Site& site,
+        int line,
+        const std::string& message)
+{
+    eprosima::fastdds::dds::Log::QueueLog(message,
+            eprosima::fastdds::dds::Log::Context{site.file, line, site.function, log_category},
+            eprosima::fastdds::dds::Log::Kind::Error);
+}
+
+inline x::ITypeObjectRegistry& registry()
+{
+    return eprosima::fastdds::dds::DomainParticipantFactory::get_instance()->type_object_registry();
+}
+
+inline bool lookup(
+        const std::string& name,
+        TypeIdentifierPair& pair)
+{
+    return eprosima::fastdds::dds::RETCODE_OK == registry().get_type_identifiers(name, pair);
+}
+
+// The complete identifier of a pair, or nullptr when the pair is not
+// consistent. Fast DDS answers an empty pair as consistent; we do not.
+inline const x::TypeIdentifier* complete_identifier(
+        const TypeIdentifierPair& pair)
+{
+    if (x::TK_NONE == pair.type_identifier1()._d())
+    {
+        return nullptr;
+    }
+    bool consistent {false};
+    const x::TypeIdentifier& id = x::TypeObjectUtils::retrieve_complete_type_identifier(pair, consistent);
+    return consistent ? &id : nullptr;
+}
+
+// A named type (structure or alias): its registry name and, when it may be
+// missing, the function that registers it.
+struct Named
+{
+    std::string name;
+    RegisterFunction register_type;
+};
+
+// What a member, a sequence element or an array element refers to.
+struct TypeRef
+{
+    enum class Kind
+    {
+        primitive, string, named, sequence, array
+    };
+
+    Kind kind;
+    std::string name;                       // registry name of a primitive or named type
+    RegisterFunction register_type {nullptr};
+    std::vector<TypeRef> element {};        // sequence or array element (one entry)
+    uint32_t length {0};                    // array length
+
+    static TypeRef primitive(
+            std::string name)
+    {
+        return {Kind::primitive, std::move(name)};
+    }
+
+    static TypeRef string()
+    {
+        return {Kind::string, "anonymous_string_unbounded"};
+    }
+
+    static TypeRef named(
+            std::string name,
+            RegisterFunction fn)
+    {
+        return {Kind::named, std::move(name), fn};
+    }
+
+    static TypeRef sequence(
+            TypeRef element)
+    {
+        TypeRef t {Kind::sequence, "anonymous_sequence_" + element.part() + "_unbounded"};
+        t.element.push_back(std::move(element));
+        return t;
+    }
+
+    static TypeRef array(
+            TypeRef element,
+            uint32_t length)
+    {
+        TypeRef t {Kind::array, "anonymous_array_" + element.part() + "_" + std::to_string(length)};
+        t.element.push_back(std::move(element));
+        t.length = length;
+        return t;
+    }
+
+    // The element's part of an anonymous collection name.
+    std::string part() const
+    {
+        if (Kind::primitive == kind)
+        {
+            return name.substr(1);
+        }
+        std::string out;
+        for (size_t i = 0; i < name.size(); ++i)
+        {
+            if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':')
+            {
+                out += '_';
+                ++i;
+            }
+            else
+            {
+                out += name[i];
+            }
+        }
+        return out;
+    }
+};
+
+struct MemberSpec
+{
+    const char* name;
+    TypeRef type;
+};
+
+namespace detail {
+
+inline void already_registered(
+        const Site& site,
+        int line,
+        const std::string& name)
+{
+    log_error(site, line, name + " already registered in TypeObjectRegistry for a different type.");
+}
+
+inline bool resolve(
+        const TypeRef& type,
+        TypeIdentifierPair& pair,
+        const Site& site,
+        const std::string& unknown_message);
+
+// Builds and registers an anonymous sequence or array under its name.
+inline bool resolve_collection(
+        const TypeRef& type,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    const bool sequence = TypeRef::Kind::sequence == type.kind;
+    const std::string what = sequence ? "Sequence" : "Array";
+    if (lookup(type.name, pair))
+    {
+        return true;
+    }
+    if (!resolve(type.element.front(), pair, site,
+            what + " element TypeIdentifier unknown to TypeObjectRegistry."))
+    {
+        return false;
+    }
+    const x::TypeIdentifier* element = complete_identifier(pair);
+    if (nullptr == element)
+    {
+        log_error(site, __LINE__, what + " element TypeIdentifier inconsistent.");
+        return false;
+    }
+    eprosima::fastcdr::external<x::TypeIdentifier> element_id {new x::TypeIdentifier(*element)};
+    const x::EquivalenceKind equivalence =
+            x::TK_NONE == pair.type_identifier2()._d() ? x::EK_BOTH : x::EK_COMPLETE;
+    x::PlainCollectionHeader header = x::TypeObjectUtils::build_plain_collection_header(equivalence, 0);
+    eprosima::fastdds::dds::ReturnCode_t rc;
+    if (sequence)
+    {
+        x::PlainSequenceSElemDefn defn =
+                x::TypeObjectUtils::build_plain_sequence_s_elem_defn(header, 0, element_id);
+        rc = x::TypeObjectUtils::build_and_register_s_sequence_type_identifier(defn, type.name, pair);
+    }
+    else
+    {
+        x::SBoundSeq bounds;
+        x::TypeObjectUtils::add_array_dimension(bounds, static_cast<x::SBound>(type.length));
+        x::PlainArraySElemDefn defn =
+                x::TypeObjectUtils::build_plain_array_s_elem_defn(header, bounds, element_id);
+        rc = x::TypeObjectUtils::build_and_register_s_array_type_identifier(defn, type.name, pair);
+    }
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER == rc)
+    {
+        already_registered(site, __LINE__, type.name);
+    }
+    return true;
+}
+
+// Fills `pair` with the identifiers of `type`; false ends the registration
+// (its message is logged here).
+inline bool resolve(
+        const TypeRef& type,
+        TypeIdentifierPair& pair,
+        const Site& site,
+        const std::string& unknown_message)
+{
+    switch (type.kind)
+    {
+        case TypeRef::Kind::primitive:
+            if (!lookup(type.name, pair))
+            {
+                log_error(site, __LINE__, unknown_message);
+                return false;
+            }
+            return true;
+        case TypeRef::Kind::string:
+            if (!lookup(type.name, pair))
+            {
+                x::StringSTypeDefn defn = x::TypeObjectUtils::build_string_s_type_defn(0);
+                if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
+                        x::TypeObjectUtils::build_and_register_s_string_type_identifier(defn, type.name, pair))
+                {
+                    already_registered(site, __LINE__, type.name);
+                }
+            }
+            return true;
+        case TypeRef::Kind::named:
+            if (!lookup(type.name, pair) && nullptr != type.register_type)
+            {
+                type.register_type(pair);
+            }
+            return true;
+        case TypeRef::Kind::sequence:
+        case TypeRef::Kind::array:
+            return resolve_collection(type, pair, site);
+    }
+    return false;
+}
+
+// Registration proper; builders of Fast DDS may throw, the caller catches.
+inline void register_struct(
+        const std::string& name,
+        const std::vector<MemberSpec>& members,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    if (lookup(name, pair))
+    {
+        return;
+    }
+    x::StructTypeFlag flags = x::TypeObjectUtils::build_struct_type_flag(
+        x::ExtensibilityKind::APPENDABLE, false, false);
+    x::CompleteTypeDetail detail = x::TypeObjectUtils::build_complete_type_detail(
+        eprosima::fastcdr::optional<x::AppliedBuiltinTypeAnnotations>(),
+        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>(), name);
+    x::CompleteStructHeader header = x::TypeObjectUtils::build_complete_struct_header(x::TypeIdentifier(), detail);
+    x::CompleteStructMemberSeq member_seq;
+    x::MemberId id {0};
+    for (const MemberSpec& member : members)
+    {
+        TypeIdentifierPair member_pair;
+        if (!resolve(member.type, member_pair, site,
+                std::string(member.name) + " Structure member TypeIdentifier unknown to TypeObjectRegistry."))
+        {
+            return;
+        }
+        x::StructMemberFlag member_flags = x::TypeObjectUtils::build_struct_member_flag(
+            eprosima::fastdds::dds::xtypes::TryConstructFailAction::DISCARD, false, false, false, false);
+        const x::TypeIdentifier* member_id = complete_identifier(member_pair);
+        if (nullptr == member_id)
+        {
+            log_error(site, __LINE__, std::string("Structure ") + member.name + " member TypeIdentifier inconsistent.");
+            return;
+        }
+        x::CommonStructMember common = x::TypeObjectUtils::build_common_struct_member(id++, member_flags, *member_id);
+        x::CompleteMemberDetail member_detail = x::TypeObjectUtils::build_complete_member_detail(member.name,
+                eprosima::fastcdr::optional<x::AppliedBuiltinMemberAnnotations>(),
+                eprosima::fastcdr::optional<x::AppliedAnnotationSeq>());
+        x::TypeObjectUtils::add_complete_struct_member(member_seq,
+                x::TypeObjectUtils::build_complete_struct_member(common, member_detail));
+    }
+    x::CompleteStructType struct_type = x::TypeObjectUtils::build_complete_struct_type(flags, header, member_seq);
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
+            x::TypeObjectUtils::build_and_register_struct_type_object(struct_type, name, pair))
+    {
+        already_registered(site, __LINE__, name);
+    }
+}
+
+} // namespace detail
+
+// Makes sure the registry holds `name` as an appendable structure with these
+// members, and leaves its identifiers in `pair`. Failures are logged, never thrown.
+inline void register_struct(
+        const std::string& name,
+        const std::vector<MemberSpec>& members,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    try
+    {
+        detail::register_struct(name, members, pair, site);
+    }
+    catch (const std::exception& e)
+    {
+        log_error(site, __LINE__, name + " could not be registered: " + e.what());
+        pair = TypeIdentifierPair();
+        return;
+    }
+    // A repeated registration may answer with an empty pair: read it back.
+    if (nullptr == complete_identifier(pair))
+    {
+        lookup(name, pair);
+    }
+}
+
+} // namespace xtypes
+} // namespace zandrel_dds_msgs
