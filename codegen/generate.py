@@ -140,7 +140,9 @@ def type_ref(t):
 
 
 def registered_types(family):
-    return family.structs()
+    """Structures and aliases have registration functions."""
+    from idl_model import Alias
+    return [d for d in family.declarations if isinstance(d, (Struct, Alias))]
 
 
 def environment():

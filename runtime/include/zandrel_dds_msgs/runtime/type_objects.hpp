@@ -337,5 +337,69 @@ inline void register_struct(
     }
 }
 
+namespace detail {
+
+inline void register_alias(
+        const std::string& name,
+        const TypeRef& array,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    if (lookup(name, pair))
+    {
+        return;
+    }
+    x::CompleteTypeDetail detail = x::TypeObjectUtils::build_complete_type_detail(
+        eprosima::fastcdr::optional<x::AppliedBuiltinTypeAnnotations>(),
+        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>(), name);
+    x::CompleteAliasHeader header = x::TypeObjectUtils::build_complete_alias_header(detail);
+    if (!resolve_collection(array, pair, site))
+    {
+        return;
+    }
+    const x::TypeIdentifier* related = complete_identifier(pair);
+    if (nullptr == related)
+    {
+        log_error(site, __LINE__, name + " related TypeIdentifier inconsistent.");
+        return;
+    }
+    x::CommonAliasBody common = x::TypeObjectUtils::build_common_alias_body(0, *related);
+    x::CompleteAliasBody body = x::TypeObjectUtils::build_complete_alias_body(common,
+            eprosima::fastcdr::optional<x::AppliedBuiltinMemberAnnotations>(),
+            eprosima::fastcdr::optional<x::AppliedAnnotationSeq>());
+    x::CompleteAliasType alias_type = x::TypeObjectUtils::build_complete_alias_type(0, header, body);
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
+            x::TypeObjectUtils::build_and_register_alias_type_object(alias_type, name, pair))
+    {
+        already_registered(site, __LINE__, name);
+    }
+}
+
+} // namespace detail
+
+// Makes sure the registry holds `name` as an alias of the anonymous array
+// `array`, and leaves its identifiers in `pair`. Failures are logged, never thrown.
+inline void register_alias(
+        const std::string& name,
+        const TypeRef& array,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    try
+    {
+        detail::register_alias(name, array, pair, site);
+    }
+    catch (const std::exception& e)
+    {
+        log_error(site, __LINE__, name + " could not be registered: " + e.what());
+        pair = TypeIdentifierPair();
+        return;
+    }
+    if (nullptr == complete_identifier(pair))
+    {
+        lookup(name, pair);
+    }
+}
+
 } // namespace xtypes
 } // namespace zandrel_dds_msgs
