@@ -5,18 +5,37 @@
 //  - None, or a deleted object, as the object a function works on is refused
 //    (ValueError, or no overload fits) instead of being dereferenced;
 //  - a delete_ function frees only what its wrapper owns, once;
-//  - the sample of a support operation is a message of the support class's
-//    own type or a live pointer from that class's create_data;
+//  - the sample (and construct_sample's memory) of a support operation is a
+//    message of the support class's own type or a live pointer from that
+//    class's create_data;
 //  - a view (a nested message, a vector field, a sequence element) keeps
 //    its owner alive;
 //  - front and back of an empty vector raise IndexError;
-//  - a string getter never hands out a pointer into the message;
+//  - no string reaches Python as a pointer into its owner;
 //  - no C++ exception leaves a wrapper.
 
 // Move constructors are declared for the prototypes; SWIG never picks them.
 #pragma SWIG nowarn=509
 
 %include <stdint.i>
+
+// Every std::string that reaches Python (field getters, vector elements,
+// iterators) is decoded here. Stock SWIG hands out a bare char pointer into
+// the string when it is longer than INT_MAX; that pointer dangles as soon as
+// the string changes, so refuse instead. Defined before std_string.i, whose
+// definition of the same fragment is then ignored.
+%fragment(SWIG_From_frag(std::string), "header") {
+SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
+{
+    if (value.size() > static_cast<size_t>(INT_MAX))
+    {
+        PyErr_SetString(PyExc_OverflowError, "string too long to convert");
+        return NULL;
+    }
+    return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
+}
+}
+
 %include <std_string.i>
 %include <std_vector.i>
 %include <std_array.i>
@@ -136,27 +155,17 @@ SWIGINTERN void zandrel_keep_owner(PyObject* view, PyObject* owner)
 }
 
 // -- strings ------------------------------------------------------------------
-%fragment("zandrel_from_string", "header") {
-// Decoded like SWIG does (UTF-8, surrogateescape), but never as a raw pointer.
-SWIGINTERN PyObject* zandrel_from_string(const std::string& value)
-{
-    if (value.size() > static_cast<size_t>(INT_MAX))
-    {
-        PyErr_SetString(PyExc_OverflowError, "string too long to convert");
-        return NULL;
-    }
-    return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
-}
-}
-
-%typemap(out, noblock=1, fragment="zandrel_from_string") std::string {
-  $result = zandrel_from_string($1);
+// The getters fail cleanly when the string cannot be converted.
+%typemap(out, noblock=1, fragment=SWIG_From_frag(std::string)) std::string {
+  $result = SWIG_From_std_string($1);
   if (!$result) SWIG_fail;
 }
-%typemap(out, noblock=1, fragment="zandrel_from_string") std::string const & {
-  $result = zandrel_from_string(*$1);
+%typemap(out, noblock=1, fragment=SWIG_From_frag(std::string)) std::string const & {
+  $result = SWIG_From_std_string(*$1);
   if (!$result) SWIG_fail;
 }
+// A str is a copy, not a view: nothing to keep alive.
+%typemap(ret) std::string const & ""
 
 // -- conversions to the Fast DDS types ---------------------------------------
 // The Fast DDS classes are not bound here, so SWIG cannot derive the
@@ -258,15 +267,16 @@ public:
         return static_cast<size_t>($self->length());
     }
 
-    T& __getitem__(size_t i)
+    // Declared const, as the sequence is only read; the element it returns
+    // is still writable (the typed collection has only const access for
+    // std::false_type).
+    T& __getitem__(size_t i) const
     {
         if (i >= static_cast<size_t>($self->length()))
         {
             throw std::out_of_range("index out of range");
         }
-        // The typed collection only offers const access for std::false_type.
-        const auto& sequence = *$self;
-        return const_cast<T&>(sequence[static_cast<eprosima::fastdds::dds::LoanableCollection::size_type>(i)]);
+        return const_cast<T&>((*$self)[static_cast<eprosima::fastdds::dds::LoanableCollection::size_type>(i)]);
     }
 }
 
@@ -341,20 +351,24 @@ inline int convert_sample(PyObject* obj, void** out, swig_type_info* message_typ
 // Typemaps of the support operations of one structure; they hold until the
 // next structure's support class.
 %define ZANDREL_SUPPORT_TYPEMAPS(TYPE...)
-%typemap(in, noblock=1) const void *const data (void *argp = 0, int res = 0), void *data (void *argp = 0, int res = 0) {
-  if ($input == Py_None) {
-    %argument_nullref("$type", $symname, $argnum);
-  }
+// The memory of construct_sample is held to the same rule as a sample: a
+// plain type would construct its message in it.
+%typemap(in, noblock=1) const void *const data (void *argp = 0, int res = 0), void *data (void *argp = 0, int res = 0),
+                        void *memory (void *argp = 0, int res = 0) {
   res = zandrel_binding::convert_sample($input, &argp, $descriptor(TYPE *));
   if (!SWIG_IsOK(res)) {
     %argument_fail(res, "$type", $symname, $argnum);
+  }
+  if (!argp) {
+    /* None, or a message whose object delete_ has destroyed. */
+    %argument_nullref("$type", $symname, $argnum);
   }
   $1 = %reinterpret_cast(argp, $ltype);
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const void *const data {
   {
     void *vptr = 0;
-    $1 = $input != Py_None && SWIG_IsOK(zandrel_binding::convert_sample($input, &vptr, $descriptor(TYPE *)));
+    $1 = SWIG_IsOK(zandrel_binding::convert_sample($input, &vptr, $descriptor(TYPE *))) && vptr != 0;
   }
 }
 %typemap(out, noblock=1) void *create_data {

@@ -1,0 +1,139 @@
+"""Helpers shared by the tests of the Python modules.
+
+The tests run against the staged modules (PYTHONPATH=<build>/stage/lib/python3/site-packages).
+"""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import _motor_service_py as ext
+import fastdds_standin as fds
+import motor_service_py as msp  # noqa: F401  (registers the proxy classes)
+
+XCDR = fds.XCDR_DATA_REPRESENTATION
+XCDR2 = fds.XCDR2_DATA_REPRESENTATION
+
+# Declared prototypes of the overloaded functions, as the overload error lists them.
+PROTOTYPES = {
+    "new_Time": [
+        "builtin_interfaces::msg::Time::Time()",
+        "builtin_interfaces::msg::Time::Time(builtin_interfaces::msg::Time const &)",
+        "builtin_interfaces::msg::Time::Time(builtin_interfaces::msg::Time &&)",
+    ],
+    "Time_sec": [
+        "builtin_interfaces::msg::Time::sec(int32_t)",
+        "builtin_interfaces::msg::Time::sec() const",
+    ],
+    "Time_nanosec": [
+        "builtin_interfaces::msg::Time::nanosec(uint32_t)",
+        "builtin_interfaces::msg::Time::nanosec() const",
+    ],
+    "new_Header": [
+        "std_msgs::msg::Header::Header()",
+        "std_msgs::msg::Header::Header(std_msgs::msg::Header const &)",
+        "std_msgs::msg::Header::Header(std_msgs::msg::Header &&)",
+    ],
+    "Header_stamp": [
+        "std_msgs::msg::Header::stamp(builtin_interfaces::msg::Time const &)",
+        "std_msgs::msg::Header::stamp() const",
+    ],
+    "Header_frame_id": [
+        "std_msgs::msg::Header::frame_id(std::string const &)",
+        "std_msgs::msg::Header::frame_id() const",
+    ],
+    "new_BaseDataType": [
+        "std_msgs::msg::BaseDataType::BaseDataType()",
+        "std_msgs::msg::BaseDataType::BaseDataType(std_msgs::msg::BaseDataType const &)",
+        "std_msgs::msg::BaseDataType::BaseDataType(std_msgs::msg::BaseDataType &&)",
+    ],
+    "BaseDataType_arg_int": [
+        "std_msgs::msg::BaseDataType::arg_int(std::vector< int32_t,std::allocator< int32_t > > const &)",
+        "std_msgs::msg::BaseDataType::arg_int()",
+    ],
+    "BaseDataType_arg_double": [
+        "std_msgs::msg::BaseDataType::arg_double(std::vector< double,std::allocator< double > > const &)",
+        "std_msgs::msg::BaseDataType::arg_double()",
+    ],
+    "BaseDataType_arg_string": [
+        "std_msgs::msg::BaseDataType::arg_string(std::vector< std::string,std::allocator< std::string > > const &)",
+        "std_msgs::msg::BaseDataType::arg_string()",
+    ],
+}
+
+_SEQ = "eprosima::fastdds::dds::LoanableSequence< builtin_interfaces::msg::Time,std::false_type >"
+PROTOTYPES["new_TimeSeq"] = [
+    _SEQ + "::LoanableSequence()",
+    _SEQ + "::LoanableSequence(" + _SEQ + "::size_type)",
+    _SEQ + "::LoanableSequence(" + _SEQ + " const &)",
+]
+_PST = "builtin_interfaces::msg::TimePubSubType::compute_key("
+_PAYLOAD = "eprosima::fastdds::rtps::SerializedPayload_t &"
+_HANDLE = "eprosima::fastdds::rtps::InstanceHandle_t &"
+PROTOTYPES["TimePubSubType_compute_key"] = [
+    _PST + _PAYLOAD + "," + _HANDLE + ",bool)",
+    _PST + _PAYLOAD + "," + _HANDLE + ")",
+    _PST + "void const *const," + _HANDLE + ",bool)",
+    _PST + "void const *const," + _HANDLE + ")",
+]
+
+
+def overload_text(name):
+    return ("Wrong number or type of arguments for overloaded function '%s'.\n"
+            "  Possible C/C++ prototypes are:\n" % name
+            + "".join("    %s\n" % p for p in PROTOTYPES[name]))
+
+
+def arg_text(function, number, declared):
+    return "in method '%s', argument %d of type '%s'" % (function, number, declared)
+
+
+def null_text(function, number, declared):
+    return "invalid null reference " + arg_text(function, number, declared)
+
+
+def raises_exactly(exc_type, text, function, *args):
+    """Calls function(*args); it must raise exactly exc_type with exactly text."""
+    with pytest.raises(exc_type) as info:
+        function(*args)
+    assert type(info.value) is exc_type
+    assert str(info.value) == text
+    return info.value
+
+
+def representation(value):
+    return fds.DataRepresentationId_t(value)
+
+
+def _mapped(marker):
+    with open("/proc/self/maps") as maps:
+        return any(marker in line for line in maps)
+
+
+# Under a sanitizer or valgrind the address space and speed differ too much
+# for the tests that allocate gigabytes or limit the address space.
+INSTRUMENTED = _mapped("libasan") or _mapped("vgpreload") or "valgrind" in os.environ.get("LD_PRELOAD", "")
+
+
+def available_memory():
+    with open("/proc/meminfo") as info:
+        for line in info:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def run_python(code, preexec_fn=None, env=None, timeout=120):
+    """Runs code in a fresh interpreter with this one's module path."""
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          timeout=timeout, env=dict(os.environ, **(env or {})), preexec_fn=preexec_fn)
+
+
+@pytest.fixture
+def time_support():
+    support = ext.new_TimePubSubType()
+    yield support
+    ext.delete_TimePubSubType(support)
