@@ -42,9 +42,9 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 
 %import "fastdds_declarations.i"
 
-// Module constants: the Fast CDR headers the build uses, then our API level.
+// Module constants: those of the Fast CDR headers the build uses; the
+// module's interface adds its API level with its first classes.
 %include <fastcdr/config.h>
-#define FASTDDS_GEN_API_VER 3
 
 %{
 #include <fastdds/dds/core/LoanableSequence.hpp>

@@ -331,4 +331,17 @@ int32_t loanable_collection_maximum(
     return collection->maximum();
 }
 
+/** LoanableCollection::length(n): Fast DDS sets the length when it fills a
+ *  sequence; this lets a test do the same. Growing allocates elements. */
+bool loanable_collection_set_length(
+        eprosima::fastdds::dds::LoanableCollection* collection,
+        int32_t length)
+{
+    if (nullptr == collection)
+    {
+        throw std::invalid_argument("collection must not be None");
+    }
+    return collection->length(length);
+}
+
 %}

@@ -135,6 +135,51 @@ inline void read(
     cdr >> value;
 }
 
+// Reads an appendable structure whose members are read by `read_member`
+// (false for an id the type does not have). Fast CDR alone stops quietly
+// where an XCDR1 buffer ends, and in XCDR2 trusts the DHEADER only as far as
+// the members it reads; so a payload cut at a member boundary would decode
+// with the rest of the sample left as it was. Here every member must be
+// present and, in XCDR2, the members must end exactly where the DHEADER
+// says (trailing members of a newer type are still skipped by Fast CDR).
+template<class ReadMember>
+inline void read_appendable(
+        eprosima::fastcdr::Cdr& cdr,
+        uint32_t member_count,
+        ReadMember&& read_member)
+{
+    const auto version = cdr.get_cdr_version();
+    uint32_t dheader {0};
+    const char* body {nullptr};
+    if (eprosima::fastcdr::CdrVersion::XCDRv2 == version)
+    {
+        eprosima::fastcdr::Cdr::state before(cdr);
+        cdr >> dheader;
+        body = cdr.get_current_position();
+        cdr.set_state(before);
+    }
+    uint32_t members_read {0};
+    cdr.deserialize_type(appendable_encoding(version),
+            [&](eprosima::fastcdr::Cdr& dcdr, const eprosima::fastcdr::MemberId& mid) -> bool
+            {
+                if (!read_member(dcdr, mid))
+                {
+                    return false;
+                }
+                ++members_read;
+                return true;
+            });
+    if (members_read < member_count)
+    {
+        not_enough_data();
+    }
+    if (nullptr != body && static_cast<size_t>(cdr.get_current_position() - body) != dheader)
+    {
+        throw eprosima::fastcdr::exception::BadParamException(
+                  "Member size differs from the size specified by DHEADER");
+    }
+}
+
 // Sequences of strings or structures: Fast CDR would resize to any count.
 template<class T, typename std::enable_if<!std::is_arithmetic<T>::value &&
         !std::is_enum<T>::value>::type* = nullptr>

@@ -1,0 +1,334 @@
+// Type-object registration of Time, Header and BaseDataType, and a cross-check
+// of our encoders against Fast DDS's own dynamic types built from the type
+// objects we register: same bytes in XCDR1 and XCDR2, and Fast DDS decodes
+// our payloads to the same data.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicData.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicDataFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicPubSubType.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicType.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilder.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilderFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeMember.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/MemberDescriptor.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
+#include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
+
+#include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
+#include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
+#include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
+
+#include "payload_helpers.hpp"
+
+using builtin_interfaces::msg::Time;
+using builtin_interfaces::msg::TimePubSubType;
+using std_msgs::msg::BaseDataType;
+using std_msgs::msg::BaseDataTypePubSubType;
+using std_msgs::msg::Header;
+using std_msgs::msg::HeaderPubSubType;
+using namespace test_payloads;
+using namespace eprosima::fastdds::dds;
+namespace x = eprosima::fastdds::dds::xtypes;
+
+namespace {
+
+x::ITypeObjectRegistry& registry()
+{
+    return DomainParticipantFactory::get_instance()->type_object_registry();
+}
+
+bool registered(
+        const std::string& name)
+{
+    x::TypeIdentifierPair ids;
+    return RETCODE_OK == registry().get_type_identifiers(name, ids);
+}
+
+// The dynamic type Fast DDS builds from the complete type object we registered.
+DynamicType::_ref_type dynamic_type_of(
+        TopicDataType& support)
+{
+    support.register_type_object_representation();
+    x::TypeObjectPair objects;
+    if (RETCODE_OK != registry().get_type_objects(support.get_name(), objects))
+    {
+        return {};
+    }
+    DynamicTypeBuilder::_ref_type builder =
+            DynamicTypeBuilderFactory::get_instance()->create_type_w_type_object(objects.complete_type_object);
+    return builder ? builder->build() : DynamicType::_ref_type();
+}
+
+struct ExpectedMember
+{
+    const char* name;
+    TypeKind kind;
+    TypeKind element_kind;      // sequences only
+    const char* type_name;      // nested structures only
+};
+
+void expect_members(
+        DynamicType::_ref_type type,
+        const std::string& name,
+        const std::vector<ExpectedMember>& members)
+{
+    ASSERT_TRUE(type);
+    EXPECT_EQ(name, type->get_name().to_string());
+    EXPECT_EQ(TK_STRUCTURE, type->get_kind());
+    TypeDescriptor::_ref_type descriptor {traits<TypeDescriptor>::make_shared()};
+    ASSERT_EQ(RETCODE_OK, type->get_descriptor(descriptor));
+    EXPECT_EQ(ExtensibilityKind::APPENDABLE, descriptor->extensibility_kind());
+    EXPECT_FALSE(descriptor->base_type());
+    ASSERT_EQ(members.size(), type->get_member_count());
+    for (uint32_t index = 0; index < members.size(); ++index)
+    {
+        const ExpectedMember& expected = members[index];
+        SCOPED_TRACE(expected.name);
+        DynamicTypeMember::_ref_type member;
+        ASSERT_EQ(RETCODE_OK, type->get_member_by_index(member, index));
+        EXPECT_EQ(expected.name, member->get_name().to_string());
+        EXPECT_EQ(index, member->get_id());
+        MemberDescriptor::_ref_type member_descriptor {traits<MemberDescriptor>::make_shared()};
+        ASSERT_EQ(RETCODE_OK, member->get_descriptor(member_descriptor));
+        EXPECT_FALSE(member_descriptor->is_key());
+        EXPECT_FALSE(member_descriptor->is_optional());
+        DynamicType::_ref_type member_type = member_descriptor->type();
+        ASSERT_TRUE(member_type);
+        // Fast DDS hands out aliases as such; none of these members has one.
+        EXPECT_EQ(expected.kind, member_type->get_kind());
+        TypeDescriptor::_ref_type member_type_descriptor {traits<TypeDescriptor>::make_shared()};
+        ASSERT_EQ(RETCODE_OK, member_type->get_descriptor(member_type_descriptor));
+        if (TK_SEQUENCE == expected.kind || TK_STRING8 == expected.kind)
+        {
+            ASSERT_EQ(1u, member_type_descriptor->bound().size());
+            EXPECT_EQ(static_cast<uint32_t>(LENGTH_UNLIMITED), member_type_descriptor->bound()[0]);
+        }
+        if (TK_SEQUENCE == expected.kind)
+        {
+            ASSERT_TRUE(member_type_descriptor->element_type());
+            EXPECT_EQ(expected.element_kind, member_type_descriptor->element_type()->get_kind());
+        }
+        if (nullptr != expected.type_name)
+        {
+            EXPECT_EQ(expected.type_name, member_type->get_name().to_string());
+        }
+    }
+}
+
+} // namespace
+
+TEST(TypeObjects, RegistrationFillsTheSupportAndTheRegistry)
+{
+    const struct
+    {
+        std::function<std::unique_ptr<TopicDataType>()> make;
+        const char* name;
+        std::vector<const char*> also_registered;
+    } cases[] = {
+        {[] { return std::make_unique<TimePubSubType>(); }, "builtin_interfaces::msg::Time", {}},
+        {[] { return std::make_unique<HeaderPubSubType>(); }, "std_msgs::msg::Header",
+         {"builtin_interfaces::msg::Time", "anonymous_string_unbounded"}},
+        {[] { return std::make_unique<BaseDataTypePubSubType>(); }, "std_msgs::msg::BaseDataType",
+         {"anonymous_sequence_int32_t_unbounded", "anonymous_sequence_double_unbounded",
+          "anonymous_string_unbounded", "anonymous_sequence_anonymous_string_unbounded_unbounded"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TopicDataType> first = c.make();
+        // Constructing a support object registers nothing of its own.
+        EXPECT_EQ(x::TK_NONE, first->type_identifiers().type_identifier1()._d());
+
+        first->register_type_object_representation();
+        const x::TypeIdentifierPair ids = first->type_identifiers();
+        // One complete and one minimal hash, in whichever order Fast DDS keeps them.
+        const std::set<uint8_t> kinds {ids.type_identifier1()._d(), ids.type_identifier2()._d()};
+        EXPECT_EQ((std::set<uint8_t>{x::EK_MINIMAL, x::EK_COMPLETE}), kinds);
+        x::TypeIdentifierPair from_registry;
+        ASSERT_EQ(RETCODE_OK, registry().get_type_identifiers(c.name, from_registry));
+        EXPECT_EQ(from_registry.type_identifier1(), ids.type_identifier1());
+        EXPECT_EQ(from_registry.type_identifier2(), ids.type_identifier2());
+        for (const char* name : c.also_registered)
+        {
+            EXPECT_TRUE(registered(name)) << name;
+        }
+
+        // Again on the same object and on a fresh one: the name is found and
+        // the same identifiers come back.
+        first->register_type_object_representation();
+        EXPECT_EQ(ids.type_identifier1(), first->type_identifiers().type_identifier1());
+        EXPECT_EQ(ids.type_identifier2(), first->type_identifiers().type_identifier2());
+        std::unique_ptr<TopicDataType> second = c.make();
+        second->register_type_object_representation();
+        EXPECT_EQ(ids.type_identifier1(), second->type_identifiers().type_identifier1());
+        EXPECT_EQ(ids.type_identifier2(), second->type_identifiers().type_identifier2());
+    }
+}
+
+TEST(TypeObjects, DynamicTypesBuiltFromRegisteredObjects)
+{
+    TimePubSubType time_support;
+    expect_members(dynamic_type_of(time_support), "builtin_interfaces::msg::Time", {
+        {"sec", TK_INT32, TK_NONE, nullptr},
+        {"nanosec", TK_UINT32, TK_NONE, nullptr},
+    });
+
+    HeaderPubSubType header_support;
+    expect_members(dynamic_type_of(header_support), "std_msgs::msg::Header", {
+        {"stamp", TK_STRUCTURE, TK_NONE, "builtin_interfaces::msg::Time"},
+        {"frame_id", TK_STRING8, TK_NONE, nullptr},
+    });
+
+    BaseDataTypePubSubType data_support;
+    expect_members(dynamic_type_of(data_support), "std_msgs::msg::BaseDataType", {
+        {"arg_int", TK_SEQUENCE, TK_INT32, nullptr},
+        {"arg_double", TK_SEQUENCE, TK_FLOAT64, nullptr},
+        {"arg_string", TK_SEQUENCE, TK_STRING8, nullptr},
+    });
+}
+
+// -- cross-check against DynamicPubSubType ------------------------------------
+namespace {
+
+MemberId id_of(
+        DynamicData::_ref_type data,
+        const char* name)
+{
+    return data->get_member_id_by_name(name);
+}
+
+void fill_dynamic(
+        DynamicData::_ref_type data,
+        const Time& t)
+{
+    ASSERT_EQ(RETCODE_OK, data->set_int32_value(id_of(data, "sec"), t.sec()));
+    ASSERT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "nanosec"), t.nanosec()));
+}
+
+void fill_dynamic(
+        DynamicData::_ref_type data,
+        const Header& h)
+{
+    DynamicData::_ref_type stamp = data->loan_value(id_of(data, "stamp"));
+    ASSERT_TRUE(stamp);
+    fill_dynamic(stamp, h.stamp());
+    ASSERT_EQ(RETCODE_OK, data->return_loaned_value(stamp));
+    ASSERT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "frame_id"), h.frame_id()));
+}
+
+void fill_dynamic(
+        DynamicData::_ref_type data,
+        const BaseDataType& d)
+{
+    ASSERT_EQ(RETCODE_OK, data->set_int32_values(id_of(data, "arg_int"), d.arg_int()));
+    ASSERT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, "arg_double"), d.arg_double()));
+    ASSERT_EQ(RETCODE_OK, data->set_string_values(id_of(data, "arg_string"), d.arg_string()));
+}
+
+template<class Support, class T>
+void expect_same_as_fast_dds(
+        const std::vector<std::pair<const char*, T>>& samples)
+{
+    Support support;
+    DynamicType::_ref_type type = dynamic_type_of(support);
+    ASSERT_TRUE(type);
+    DynamicPubSubType dynamic_support(type);
+    for (const auto& named : samples)
+    {
+        SCOPED_TRACE(named.first);
+        const T& sample = named.second;
+        // DynamicPubSubType samples are references to DynamicData.
+        DynamicData::_ref_type data = DynamicDataFactory::get_instance()->create_data(type);
+        fill_dynamic(data, sample);
+        for (DataRepresentationId_t representation : {XCDR1, XCDR2})
+        {
+            SCOPED_TRACE(representation);
+            const Bytes ours = encode(support, &sample, representation);
+            const Bytes theirs = encode(dynamic_support, &data, representation);
+            ASSERT_FALSE(ours.empty());
+            EXPECT_EQ(to_hex(theirs), to_hex(ours));
+            EXPECT_EQ(dynamic_support.calculate_serialized_size(&data, representation),
+                    support.calculate_serialized_size(&sample, representation));
+
+            SerializedPayload_t payload;
+            fill(payload, ours);
+            DynamicData::_ref_type decoded = DynamicDataFactory::get_instance()->create_data(type);
+            ASSERT_TRUE(dynamic_support.deserialize(payload, &decoded));
+            EXPECT_TRUE(decoded->equals(data));
+        }
+    }
+}
+
+Time make_time(
+        int32_t sec,
+        uint32_t nanosec)
+{
+    Time t;
+    t.sec(sec);
+    t.nanosec(nanosec);
+    return t;
+}
+
+Header make_header(
+        int32_t sec,
+        uint32_t nanosec,
+        const std::string& frame)
+{
+    Header h;
+    h.stamp(make_time(sec, nanosec));
+    h.frame_id(frame);
+    return h;
+}
+
+BaseDataType make_data(
+        std::vector<int32_t> ints,
+        std::vector<double> doubles,
+        std::vector<std::string> strings)
+{
+    BaseDataType d;
+    d.arg_int(ints);
+    d.arg_double(doubles);
+    d.arg_string(strings);
+    return d;
+}
+
+} // namespace
+
+TEST(TypeObjects, TimeEncodesLikeFastDdsDynamicTypes)
+{
+    expect_same_as_fast_dds<TimePubSubType, Time>({
+        {"default", Time()},
+        {"extremes", make_time(INT32_MIN, UINT32_MAX)},
+        {"a billion nanoseconds", make_time(-2, 1000000000u)},
+    });
+}
+
+TEST(TypeObjects, HeaderEncodesLikeFastDdsDynamicTypes)
+{
+    expect_same_as_fast_dds<HeaderPubSubType, Header>({
+        {"default", Header()},
+        {"one letter", make_header(1, 2, "f")},
+        {"three letters, no padding", make_header(1, 2, "abc")},
+        {"long frame", make_header(-7, 999999999u, std::string(300, 'q'))},
+    });
+}
+
+TEST(TypeObjects, BaseDataTypeEncodesLikeFastDdsDynamicTypes)
+{
+    expect_same_as_fast_dds<BaseDataTypePubSubType, BaseDataType>({
+        {"default", BaseDataType()},
+        {"padded doubles", make_data({7}, {1.5, -2.0}, {"ab", ""})},
+        {"doubles aligned 4 in XCDR2", make_data({7, 8}, {0.5}, {})},
+        {"empty doubles after an odd count", make_data({7}, {}, {"x"})},
+        {"strings only", make_data({}, {}, {"", "a", "ab", "abc", "abcd"})},
+    });
+}
