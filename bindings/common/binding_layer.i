@@ -316,10 +316,47 @@ public:
 namespace zandrel_binding {
 
 // Samples made by create_data and not yet freed, with their message type.
-inline std::unordered_map<void*, swig_type_info*>& live_samples()
+// The table is one for the process, kept beside SWIG's own runtime data, so a
+// sample made by one module is accepted by every module that binds its type.
+using SampleTable = std::unordered_map<void*, swig_type_info*>;
+
+inline void delete_sample_table(PyObject* capsule)
 {
-    static std::unordered_map<void*, swig_type_info*> samples;
-    return samples;
+    delete static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, "swig_runtime_data4.zandrel_live_samples"));
+}
+
+inline SampleTable& live_samples()
+{
+    static SampleTable* samples = nullptr;
+    if (samples)
+    {
+        return *samples;
+    }
+    static const char* const capsule_name = "swig_runtime_data4.zandrel_live_samples";
+    PyObject* runtime = PyImport_AddModule("swig_runtime_data4");
+    PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, "zandrel_live_samples") : nullptr;
+    if (capsule)
+    {
+        samples = static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, capsule_name));
+        Py_DECREF(capsule);
+    }
+    if (!samples)
+    {
+        PyErr_Clear();
+        samples = new SampleTable();
+        capsule = PyCapsule_New(samples, capsule_name, &delete_sample_table);
+        if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
+        {
+            // Without the runtime module the table stays this module's own.
+            PyErr_Clear();
+            if (capsule)
+            {
+                PyCapsule_SetDestructor(capsule, nullptr);
+            }
+        }
+        Py_XDECREF(capsule);
+    }
+    return *samples;
 }
 
 // A sample argument: a wrapped message of `message_type`, or a live pointer

@@ -28,6 +28,19 @@ assert mx.HeaderPubSubType_serialize(mx.new_HeaderPubSubType(), from_shared, pay
 assert sx.HeaderPubSubType_deserialize(sx.new_HeaderPubSubType(), payload, from_motor) is True
 assert sx.Header_frame_id(from_motor) == "from motor"
 
+# A sample made by create_data of one module is a live sample for the other,
+# and is freed once, whichever module frees it.
+sample = sx.TimePubSubType_create_data(sx.new_TimePubSubType())
+assert mx.TimePubSubType_serialize(mx.new_TimePubSubType(), sample, payload, fds.DataRepresentationId_t(2)) is True
+assert mx.TimePubSubType_delete_data(mx.new_TimePubSubType(), sample) is None
+for delete_data in (mx.TimePubSubType_delete_data, sx.TimePubSubType_delete_data):
+    try:
+        delete_data(sx.new_TimePubSubType(), sample)
+    except TypeError:
+        pass
+    else:
+        raise AssertionError("a freed sample was accepted")
+
 # Returned objects are wrapped in the class registered last.
 for stamp in (mx.Header_stamp(from_motor), sx.Header_stamp(from_motor), mx.Header_stamp(from_shared)):
     assert type(stamp) is last.Time, type(stamp)
