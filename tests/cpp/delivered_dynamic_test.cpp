@@ -1,0 +1,334 @@
+// An independent check of our encoders: Fast DDS builds a dynamic type from
+// the type object we registered, encodes the same values with its own
+// DynamicPubSubType, and must agree with our bytes both ways.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicData.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicDataFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicPubSubType.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicType.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilder.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilderFactory.hpp>
+#include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
+#include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
+
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
+#include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
+#include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
+#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
+
+using zandrel_msgs::msg::BodySensorData;
+using zandrel_msgs::msg::EventsInfo;
+using zandrel_msgs::msg::GripperSensorData;
+using zandrel_msgs::msg::PCLData;
+using zandrel_msgs::msg::TactileSensorSurface;
+using zandrel_msgs_pod::msg::PvatData__32;
+using zandrel_msgs_pod::msg::PvatData__7;
+
+// Samples defined with the encoding suite.
+namespace delivered {
+TactileSensorSurface surface_example();
+TactileSensorSurface surface_other();
+GripperSensorData gripper_rich();
+BodySensorData body_rich();
+PvatData__7 pvat7_rich();
+PvatData__32 pvat32_rich();
+PCLData pcl_rich();
+EventsInfo events_rich();
+} // namespace delivered
+
+namespace {
+
+using namespace eprosima::fastdds::dds;
+using eprosima::fastdds::rtps::SerializedPayload_t;
+using Bytes = std::vector<uint8_t>;
+
+DynamicType::_ref_type dynamic_type(
+        const std::string& name)
+{
+    xtypes::TypeObjectPair objects;
+    if (RETCODE_OK != DomainParticipantFactory::get_instance()->type_object_registry().get_type_objects(name,
+            objects))
+    {
+        return nullptr;
+    }
+    DynamicTypeBuilder::_ref_type builder =
+            DynamicTypeBuilderFactory::get_instance()->create_type_w_type_object(objects.complete_type_object);
+    return builder ? builder->build() : nullptr;
+}
+
+MemberId id_of(
+        const DynamicData::_ref_type& data,
+        const std::string& member)
+{
+    const MemberId id = data->get_member_id_by_name(member);
+    EXPECT_NE(MEMBER_ID_INVALID, id) << member;
+    return id;
+}
+
+// Fills a nested member in place through a loan.
+void nested(
+        const DynamicData::_ref_type& data,
+        const std::string& member,
+        const std::function<void(const DynamicData::_ref_type&)>& fill)
+{
+    DynamicData::_ref_type loan = data->loan_value(id_of(data, member));
+    ASSERT_TRUE(loan) << member;
+    fill(loan);
+    ASSERT_EQ(RETCODE_OK, data->return_loaned_value(loan));
+}
+
+// Appends one element per item to a sequence of structures.
+template<class T>
+void structures(
+        const DynamicData::_ref_type& data,
+        const std::string& member,
+        const std::vector<T>& items,
+        const std::function<void(const DynamicData::_ref_type&, const T&)>& fill)
+{
+    nested(data, member, [&](const DynamicData::_ref_type& sequence)
+            {
+                TypeDescriptor::_ref_type descriptor {traits<TypeDescriptor>::make_shared()};
+                ASSERT_EQ(RETCODE_OK, sequence->type()->get_descriptor(descriptor));
+                for (size_t i = 0; i < items.size(); ++i)
+                {
+                    DynamicData::_ref_type element =
+                    DynamicDataFactory::get_instance()->create_data(descriptor->element_type());
+                    fill(element, items[i]);
+                    ASSERT_EQ(RETCODE_OK, sequence->set_complex_value(static_cast<MemberId>(i), element));
+                }
+                EXPECT_EQ(items.size(), sequence->get_item_count());
+            });
+}
+
+void fill_header(
+        const DynamicData::_ref_type& data,
+        const std_msgs::msg::Header& header)
+{
+    nested(data, "header", [&](const DynamicData::_ref_type& h)
+            {
+                nested(h, "stamp", [&](const DynamicData::_ref_type& stamp)
+                {
+                    EXPECT_EQ(RETCODE_OK, stamp->set_int32_value(id_of(stamp, "sec"), header.stamp().sec()));
+                    EXPECT_EQ(RETCODE_OK, stamp->set_uint32_value(id_of(stamp, "nanosec"), header.stamp().nanosec()));
+                });
+                EXPECT_EQ(RETCODE_OK, h->set_string_value(id_of(h, "frame_id"), header.frame_id()));
+            });
+}
+
+template<class Matrix, class Setter>
+void fill_matrix(
+        const DynamicData::_ref_type& data,
+        const std::string& member,
+        const Matrix& matrix,
+        Setter set_data)
+{
+    nested(data, member, [&](const DynamicData::_ref_type& m)
+            {
+                EXPECT_EQ(RETCODE_OK, m->set_uint32_value(id_of(m, "rows"), matrix.rows()));
+                EXPECT_EQ(RETCODE_OK, m->set_uint32_value(id_of(m, "cols"), matrix.cols()));
+                EXPECT_EQ(RETCODE_OK, set_data(m, id_of(m, "data")));
+            });
+}
+
+void fill_surface(
+        const DynamicData::_ref_type& data,
+        const TactileSensorSurface& s)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "sensor_id"), s.sensor_id()));
+    EXPECT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "sensor_name"), s.sensor_name()));
+    fill_matrix(data, "uint8_data", s.uint8_data(), [&](const DynamicData::_ref_type& m, MemberId id)
+            {
+                return m->set_uint8_values(id, s.uint8_data().data());
+            });
+    fill_matrix(data, "double_data", s.double_data(), [&](const DynamicData::_ref_type& m, MemberId id)
+            {
+                return m->set_float64_values(id, s.double_data().data());
+            });
+    fill_matrix(data, "boolean_data", s.boolean_data(), [&](const DynamicData::_ref_type& m, MemberId id)
+            {
+                return m->set_boolean_values(id, s.boolean_data().data());
+            });
+    EXPECT_EQ(RETCODE_OK, data->set_float32_value(id_of(data, "calibration_factor"), s.calibration_factor()));
+    EXPECT_EQ(RETCODE_OK, data->set_float32_value(id_of(data, "threshold_value"), s.threshold_value()));
+}
+
+template<class SensorData>
+void fill_sensor_data(
+        const DynamicData::_ref_type& data,
+        const SensorData& g)
+{
+    fill_header(data, g.header());
+    structures<TactileSensorSurface>(data, "tactile_sensors", g.tactile_sensors(), fill_surface);
+    EXPECT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "sensor_count"), g.sensor_count()));
+}
+
+template<class Pvat>
+void fill_pvat(
+        const DynamicData::_ref_type& data,
+        const Pvat& p)
+{
+    const auto set = [&](const char* member, const auto& values)
+            {
+                EXPECT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, member),
+                        std::vector<double>(values.begin(), values.end()))) << member;
+            };
+    set("position", p.position());
+    set("velocity", p.velocity());
+    set("acceleration", p.acceleration());
+    set("effort", p.effort());
+}
+
+void fill_pcl(
+        const DynamicData::_ref_type& data,
+        const PCLData& p)
+{
+    fill_header(data, p.header());
+    EXPECT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "num_of_points"), p.num_of_points()));
+    EXPECT_EQ(RETCODE_OK, data->set_float32_values(id_of(data, "positions"), p.positions()));
+    EXPECT_EQ(RETCODE_OK, data->set_float32_values(id_of(data, "normals"), p.normals()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_values(id_of(data, "colors"), p.colors()));
+}
+
+void fill_events(
+        const DynamicData::_ref_type& data,
+        const EventsInfo& e)
+{
+    structures<zandrel_msgs::msg::BaseEventInfo>(data, "events", e.events(),
+            [](const DynamicData::_ref_type& record, const zandrel_msgs::msg::BaseEventInfo& event)
+            {
+                EXPECT_EQ(RETCODE_OK, record->set_string_value(id_of(record, "text_1"), event.text_1()));
+                EXPECT_EQ(RETCODE_OK, record->set_string_value(id_of(record, "text_2"), event.text_2()));
+                EXPECT_EQ(RETCODE_OK, record->set_string_value(id_of(record, "text_3"), event.text_3()));
+                EXPECT_EQ(RETCODE_OK, record->set_int64_value(id_of(record, "int_value"), event.int_value()));
+            });
+}
+
+struct Case
+{
+    std::string name;
+    std::function<std::unique_ptr<TopicDataType>()> support;
+    std::shared_ptr<void> sample;
+    std::function<void(const DynamicData::_ref_type&)> fill;
+    std::function<bool(const void*, const void*)> equal;
+};
+
+template<class Support>
+Case make_case(
+        typename Support::type sample,
+        void (* fill)(const DynamicData::_ref_type&, const typename Support::type&))
+{
+    using T = typename Support::type;
+    auto kept = std::make_shared<T>(std::move(sample));
+    return {Support().get_name(),
+            []
+            {
+                return std::unique_ptr<TopicDataType>(new Support());
+            },
+            kept,
+            [kept, fill](const DynamicData::_ref_type& data)
+            {
+                fill(data, *kept);
+            },
+            [](const void* a, const void* b)
+            {
+                return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+            }};
+}
+
+std::vector<Case> cases()
+{
+    using namespace zandrel_msgs::msg;
+    using namespace zandrel_msgs_pod::msg;
+    return {
+        make_case<TactileSensorSurfacePubSubType>(delivered::surface_other(), fill_surface),
+        make_case<TactileSensorSurfacePubSubType>(delivered::surface_example(), fill_surface),
+        make_case<GripperSensorDataPubSubType>(delivered::gripper_rich(), fill_sensor_data<GripperSensorData>),
+        make_case<BodySensorDataPubSubType>(delivered::body_rich(), fill_sensor_data<BodySensorData>),
+        make_case<PvatData__7PubSubType>(delivered::pvat7_rich(), fill_pvat<PvatData__7>),
+        make_case<PvatData__32PubSubType>(delivered::pvat32_rich(), fill_pvat<PvatData__32>),
+        make_case<PCLDataPubSubType>(delivered::pcl_rich(), fill_pcl),
+        make_case<EventsInfoPubSubType>(delivered::events_rich(), fill_events),
+        // Defaults: empty strings and sequences only.
+        make_case<TactileSensorSurfacePubSubType>(TactileSensorSurface(), fill_surface),
+        make_case<GripperSensorDataPubSubType>(GripperSensorData(), fill_sensor_data<GripperSensorData>),
+        make_case<PvatData__7PubSubType>(PvatData__7(), fill_pvat<PvatData__7>),
+        make_case<PCLDataPubSubType>(PCLData(), fill_pcl),
+        make_case<EventsInfoPubSubType>(EventsInfo(), fill_events),
+    };
+}
+
+std::string to_hex(
+        const Bytes& bytes)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        static const char* digits = "0123456789abcdef";
+        out << (i ? " " : "") << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
+    }
+    return out.str();
+}
+
+Bytes encode(
+        TopicDataType& support,
+        const void* sample,
+        DataRepresentationId_t representation)
+{
+    SerializedPayload_t payload(support.calculate_serialized_size(sample, representation) + 16);
+    EXPECT_TRUE(support.serialize(sample, payload, representation)) << support.get_name();
+    return Bytes(payload.data, payload.data + payload.length);
+}
+
+TEST(DeliveredDynamicCrossCheck, FastDdsEncodesAndDecodesLikeUs)
+{
+    for (const Case& c : cases())
+    {
+        SCOPED_TRACE(c.name);
+        auto support = c.support();
+        support->register_type_object_representation();
+        DynamicType::_ref_type type = dynamic_type(c.name);
+        ASSERT_TRUE(type);
+        EXPECT_EQ(c.name, type->get_name().to_string());
+        DynamicData::_ref_type data = DynamicDataFactory::get_instance()->create_data(type);
+        c.fill(data);
+        DynamicPubSubType dynamic_support(type);
+
+        for (DataRepresentationId_t representation : {XCDR_DATA_REPRESENTATION, XCDR2_DATA_REPRESENTATION})
+        {
+            SCOPED_TRACE(representation);
+            const Bytes ours = encode(*support, c.sample.get(), representation);
+            const Bytes theirs = encode(dynamic_support, &data, representation);
+            ASSERT_FALSE(ours.empty());
+            EXPECT_EQ(to_hex(theirs), to_hex(ours));
+
+            // Fast DDS reads our payload back to the values we filled in.
+            SerializedPayload_t payload(static_cast<uint32_t>(ours.size()));
+            std::copy(ours.begin(), ours.end(), payload.data);
+            payload.length = static_cast<uint32_t>(ours.size());
+            DynamicData::_ref_type decoded = DynamicDataFactory::get_instance()->create_data(type);
+            ASSERT_TRUE(dynamic_support.deserialize(payload, &decoded));
+            EXPECT_TRUE(decoded->equals(data));
+
+            // And we read Fast DDS's payload back to our sample.
+            SerializedPayload_t their_payload(static_cast<uint32_t>(theirs.size()));
+            std::copy(theirs.begin(), theirs.end(), their_payload.data);
+            their_payload.length = static_cast<uint32_t>(theirs.size());
+            void* back = support->create_data();
+            EXPECT_TRUE(support->deserialize(their_payload, back));
+            EXPECT_TRUE(c.equal(c.sample.get(), back));
+            support->delete_data(back);
+        }
+        DynamicDataFactory::get_instance()->delete_data(data);
+    }
+}
+
+} // namespace
