@@ -310,19 +310,18 @@ inline void register_struct(
     }
 }
 
-} // namespace detail
-
-// Makes sure the registry holds `name` as an appendable structure with these
-// members, and leaves its identifiers in `pair`. Failures are logged, never thrown.
-inline void register_struct(
+// Runs one registration so that nothing is thrown to the caller: a builder of
+// Fast DDS that throws is logged and leaves the pair empty.
+template<class Register>
+inline void guarded(
         const std::string& name,
-        const std::vector<MemberSpec>& members,
         TypeIdentifierPair& pair,
-        const Site& site)
+        const Site& site,
+        Register&& register_type)
 {
     try
     {
-        detail::register_struct(name, members, pair, site);
+        register_type();
     }
     catch (const std::exception& e)
     {
@@ -335,6 +334,22 @@ inline void register_struct(
     {
         lookup(name, pair);
     }
+}
+
+} // namespace detail
+
+// Makes sure the registry holds `name` as an appendable structure with these
+// members, and leaves its identifiers in `pair`. Failures are logged, never thrown.
+inline void register_struct(
+        const std::string& name,
+        const std::vector<MemberSpec>& members,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    detail::guarded(name, pair, site, [&]
+            {
+                detail::register_struct(name, members, pair, site);
+            });
 }
 
 namespace detail {
@@ -385,20 +400,10 @@ inline void register_alias(
         TypeIdentifierPair& pair,
         const Site& site)
 {
-    try
-    {
-        detail::register_alias(name, array, pair, site);
-    }
-    catch (const std::exception& e)
-    {
-        log_error(site, __LINE__, name + " could not be registered: " + e.what());
-        pair = TypeIdentifierPair();
-        return;
-    }
-    if (nullptr == complete_identifier(pair))
-    {
-        lookup(name, pair);
-    }
+    detail::guarded(name, pair, site, [&]
+            {
+                detail::register_alias(name, array, pair, site);
+            });
 }
 
 } // namespace xtypes
