@@ -12,21 +12,14 @@
 #include <zandrel_dds_msgs/Header/Header.hpp>
 #include <zandrel_dds_msgs/Time/Time.hpp>
 
+#include "sample_builders.hpp"
+
 using builtin_interfaces::msg::Time;
 using std_msgs::msg::BaseDataType;
 using std_msgs::msg::Header;
+using test_samples::make_time;
 
 namespace {
-
-Time make_time(
-        int32_t sec,
-        uint32_t nanosec)
-{
-    Time t;
-    t.sec(sec);
-    t.nanosec(nanosec);
-    return t;
-}
 
 // Long enough to live outside the small-string buffer, so a shared or
 // stolen heap block would show.
@@ -34,19 +27,12 @@ const std::string long_frame(64, 'f');
 
 Header make_header()
 {
-    Header h;
-    h.stamp(make_time(3, 4));
-    h.frame_id(long_frame);
-    return h;
+    return test_samples::make_header(3, 4, long_frame);
 }
 
 BaseDataType make_data()
 {
-    BaseDataType d;
-    d.arg_int({1, -2, 3});
-    d.arg_double({0.5, -1.25});
-    d.arg_string({"a", long_frame, ""});
-    return d;
+    return test_samples::make_data({1, -2, 3}, {0.5, -1.25}, {"a", long_frame, ""});
 }
 
 // Moving into itself through a reference keeps the compiler's self-move

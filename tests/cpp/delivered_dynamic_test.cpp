@@ -4,66 +4,33 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicData.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicDataFactory.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicPubSubType.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicType.hpp>
-#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilder.hpp>
-#include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilderFactory.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
-#include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
 
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 
-using zandrel_msgs::msg::BodySensorData;
-using zandrel_msgs::msg::EventsInfo;
-using zandrel_msgs::msg::GripperSensorData;
-using zandrel_msgs::msg::PCLData;
-using zandrel_msgs::msg::TactileSensorSurface;
-using zandrel_msgs_pod::msg::PvatData__32;
-using zandrel_msgs_pod::msg::PvatData__7;
-
-// Samples defined with the encoding suite.
-namespace delivered {
-TactileSensorSurface surface_example();
-TactileSensorSurface surface_other();
-GripperSensorData gripper_rich();
-BodySensorData body_rich();
-PvatData__7 pvat7_rich();
-PvatData__32 pvat32_rich();
-PCLData pcl_rich();
-EventsInfo events_rich();
-} // namespace delivered
+#include "delivered_samples.hpp"
+#include "payload_helpers.hpp"
+#include "type_registry.hpp"
 
 namespace {
 
+using namespace delivered;
 using namespace eprosima::fastdds::dds;
 using eprosima::fastdds::rtps::SerializedPayload_t;
-using Bytes = std::vector<uint8_t>;
-
-DynamicType::_ref_type dynamic_type(
-        const std::string& name)
-{
-    xtypes::TypeObjectPair objects;
-    if (RETCODE_OK != DomainParticipantFactory::get_instance()->type_object_registry().get_type_objects(name,
-            objects))
-    {
-        return nullptr;
-    }
-    DynamicTypeBuilder::_ref_type builder =
-            DynamicTypeBuilderFactory::get_instance()->create_type_w_type_object(objects.complete_type_object);
-    return builder ? builder->build() : nullptr;
-}
+using namespace test_payloads;
+using namespace test_registry;
 
 MemberId id_of(
         const DynamicData::_ref_type& data,
@@ -229,19 +196,13 @@ Case make_case(
     using T = typename Support::type;
     auto kept = std::make_shared<T>(std::move(sample));
     return {Support().get_name(),
-            []
-            {
-                return std::unique_ptr<TopicDataType>(new Support());
-            },
+            new_support<Support>,
             kept,
             [kept, fill](const DynamicData::_ref_type& data)
             {
                 fill(data, *kept);
             },
-            [](const void* a, const void* b)
-            {
-                return *static_cast<const T*>(a) == *static_cast<const T*>(b);
-            }};
+            same_sample<T>};
 }
 
 std::vector<Case> cases()
@@ -266,26 +227,16 @@ std::vector<Case> cases()
     };
 }
 
-std::string to_hex(
-        const Bytes& bytes)
-{
-    std::ostringstream out;
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        static const char* digits = "0123456789abcdef";
-        out << (i ? " " : "") << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
-    }
-    return out.str();
-}
-
-Bytes encode(
+// Encodes into a payload of the size the support object calculates, with a
+// margin; the encoding must succeed.
+Bytes encode_in_calculated_size(
         TopicDataType& support,
         const void* sample,
         DataRepresentationId_t representation)
 {
     SerializedPayload_t payload(support.calculate_serialized_size(sample, representation) + 16);
     EXPECT_TRUE(support.serialize(sample, payload, representation)) << support.get_name();
-    return Bytes(payload.data, payload.data + payload.length);
+    return bytes_of(payload);
 }
 
 TEST(DeliveredDynamicCrossCheck, FastDdsEncodesAndDecodesLikeUs)
@@ -294,8 +245,7 @@ TEST(DeliveredDynamicCrossCheck, FastDdsEncodesAndDecodesLikeUs)
     {
         SCOPED_TRACE(c.name);
         auto support = c.support();
-        support->register_type_object_representation();
-        DynamicType::_ref_type type = dynamic_type(c.name);
+        DynamicType::_ref_type type = dynamic_type_of(*support);
         ASSERT_TRUE(type);
         EXPECT_EQ(c.name, type->get_name().to_string());
         DynamicData::_ref_type data = DynamicDataFactory::get_instance()->create_data(type);
@@ -305,23 +255,17 @@ TEST(DeliveredDynamicCrossCheck, FastDdsEncodesAndDecodesLikeUs)
         for (DataRepresentationId_t representation : {XCDR_DATA_REPRESENTATION, XCDR2_DATA_REPRESENTATION})
         {
             SCOPED_TRACE(representation);
-            const Bytes ours = encode(*support, c.sample.get(), representation);
-            const Bytes theirs = encode(dynamic_support, &data, representation);
+            const Bytes ours = encode_in_calculated_size(*support, c.sample.get(), representation);
+            const Bytes theirs = encode_in_calculated_size(dynamic_support, &data, representation);
             ASSERT_FALSE(ours.empty());
             EXPECT_EQ(to_hex(theirs), to_hex(ours));
 
             // Fast DDS reads our payload back to the values we filled in.
-            SerializedPayload_t payload(static_cast<uint32_t>(ours.size()));
-            std::copy(ours.begin(), ours.end(), payload.data);
-            payload.length = static_cast<uint32_t>(ours.size());
-            DynamicData::_ref_type decoded = DynamicDataFactory::get_instance()->create_data(type);
-            ASSERT_TRUE(dynamic_support.deserialize(payload, &decoded));
-            EXPECT_TRUE(decoded->equals(data));
+            ASSERT_NO_FATAL_FAILURE(expect_fast_dds_decodes(dynamic_support, type, ours, data));
 
             // And we read Fast DDS's payload back to our sample.
-            SerializedPayload_t their_payload(static_cast<uint32_t>(theirs.size()));
-            std::copy(theirs.begin(), theirs.end(), their_payload.data);
-            their_payload.length = static_cast<uint32_t>(theirs.size());
+            SerializedPayload_t their_payload;
+            fill(their_payload, theirs);
             void* back = support->create_data();
             EXPECT_TRUE(support->deserialize(their_payload, back));
             EXPECT_TRUE(c.equal(c.sample.get(), back));

@@ -1,6 +1,5 @@
 // Payload bytes of the four delivered type-support libraries, checked against
 // hand-computed encodings, plus the decoder's behaviour on damaged input.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +7,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -24,200 +22,22 @@
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 
-using eprosima::fastdds::dds::DataRepresentationId_t;
+#include "delivered_samples.hpp"
+#include "payload_helpers.hpp"
+
 using eprosima::fastdds::dds::TopicDataType;
-using eprosima::fastdds::rtps::SerializedPayload_t;
-using zandrel_msgs::msg::BaseEventInfo;
-using zandrel_msgs::msg::BodySensorData;
 using zandrel_msgs::msg::BodySensorDataPubSubType;
-using zandrel_msgs::msg::EventsInfo;
 using zandrel_msgs::msg::EventsInfoPubSubType;
-using zandrel_msgs::msg::GripperSensorData;
 using zandrel_msgs::msg::GripperSensorDataPubSubType;
-using zandrel_msgs::msg::PCLData;
 using zandrel_msgs::msg::PCLDataPubSubType;
-using zandrel_msgs::msg::TactileSensorSurface;
 using zandrel_msgs::msg::TactileSensorSurfacePubSubType;
-using zandrel_msgs_pod::msg::PvatData__32;
 using zandrel_msgs_pod::msg::PvatData__32PubSubType;
-using zandrel_msgs_pod::msg::PvatData__7;
 using zandrel_msgs_pod::msg::PvatData__7PubSubType;
-
-// Samples shared with the other delivered_* suites (declared there).
-namespace delivered {
-
-std_msgs::msg::Header header(
-        int32_t sec,
-        uint32_t nanosec,
-        const std::string& frame)
-{
-    std_msgs::msg::Header h;
-    h.stamp().sec(sec);
-    h.stamp().nanosec(nanosec);
-    h.frame_id(frame);
-    return h;
-}
-
-// sensor_id 3, "ab", uint8 {1, 2, [1, 2]}, double {1, 1, [1.5]}, bool {0, 0, [true]}, 1.0, 0.5
-TactileSensorSurface surface_example()
-{
-    TactileSensorSurface s;
-    s.sensor_id(3);
-    s.sensor_name("ab");
-    s.uint8_data().rows(1);
-    s.uint8_data().cols(2);
-    s.uint8_data().data({1, 2});
-    s.double_data().rows(1);
-    s.double_data().cols(1);
-    s.double_data().data({1.5});
-    s.boolean_data().data({true});
-    s.calibration_factor(1.0f);
-    s.threshold_value(0.5f);
-    return s;
-}
-
-// A second surface whose every field differs from the first.
-TactileSensorSurface surface_other()
-{
-    TactileSensorSurface s;
-    s.sensor_id(0xfffffffe);
-    s.sensor_name("palm/left");
-    s.uint8_data().rows(2);
-    s.uint8_data().cols(3);
-    s.uint8_data().data({0, 255, 7, 8, 9});
-    s.double_data().rows(3);
-    s.double_data().cols(1);
-    s.double_data().data({-0.25, 1e300, 3.0});
-    s.boolean_data().rows(1);
-    s.boolean_data().cols(3);
-    s.boolean_data().data({false, true, true});
-    s.calibration_factor(-2.5f);
-    s.threshold_value(1e-3f);
-    return s;
-}
-
-// Header {1, 2, "f"}, one default surface, sensor_count 1.
-GripperSensorData gripper_example()
-{
-    GripperSensorData g;
-    g.header(header(1, 2, "f"));
-    g.tactile_sensors().push_back(TactileSensorSurface());
-    g.sensor_count(1);
-    return g;
-}
-
-// Two surfaces, and a sensor_count that does not match them.
-GripperSensorData gripper_rich()
-{
-    GripperSensorData g;
-    g.header(header(-7, 999999999, "gripper_frame"));
-    g.tactile_sensors({surface_example(), surface_other()});
-    g.sensor_count(5);
-    return g;
-}
-
-BodySensorData body_rich()
-{
-    const GripperSensorData g = gripper_rich();
-    BodySensorData b;
-    b.header(g.header());
-    b.tactile_sensors(g.tactile_sensors());
-    b.sensor_count(g.sensor_count());
-    return b;
-}
-
-PvatData__7 pvat7_rich()
-{
-    PvatData__7 p;
-    for (size_t i = 0; i < 7; ++i)
-    {
-        p.position()[i] = 0.5 * static_cast<double>(i) - 1.0;
-        p.velocity()[i] = 100.0 + static_cast<double>(i);
-        p.acceleration()[i] = -1e-9 * static_cast<double>(i + 1);
-        p.effort()[i] = 1.0 / static_cast<double>(i + 3);
-    }
-    return p;
-}
-
-PvatData__32 pvat32_rich()
-{
-    PvatData__32 p;
-    for (size_t i = 0; i < 32; ++i)
-    {
-        p.position()[i] = static_cast<double>(i);
-        p.velocity()[i] = -static_cast<double>(i) / 8.0;
-        p.acceleration()[i] = static_cast<double>(i * i);
-        p.effort()[i] = 1e10 - static_cast<double>(i);
-    }
-    return p;
-}
-
-// Header {1, 2, "f"}, 2 points, positions [1, 2, 3], no normals, colours [255, 0, 7].
-PCLData pcl_example()
-{
-    PCLData p;
-    p.header(header(1, 2, "f"));
-    p.num_of_points(2);
-    p.positions({1.0f, 2.0f, 3.0f});
-    p.colors({255, 0, 7});
-    return p;
-}
-
-PCLData pcl_rich()
-{
-    PCLData p = pcl_example();
-    p.header(header(123456, 42, "lidar_top"));
-    p.normals({0.0f, -1.0f, 0.5f, 0.25f});
-    p.colors({1, 2, 3, 4, 5});
-    return p;
-}
-
-BaseEventInfo event(
-        const std::string& a,
-        const std::string& b,
-        const std::string& c,
-        int64_t value)
-{
-    BaseEventInfo e;
-    e.text_1(a);
-    e.text_2(b);
-    e.text_3(c);
-    e.int_value(value);
-    return e;
-}
-
-EventsInfo events_rich()
-{
-    EventsInfo e;
-    e.events({event("motor", "overheat", "joint_3", 85),
-              event("", "x", "", std::numeric_limits<int64_t>::min()),
-              event("battery low", "", "12%", 12)});
-    return e;
-}
-
-} // namespace delivered
 
 namespace {
 
 using namespace delivered;
-
-constexpr DataRepresentationId_t XCDR1 = eprosima::fastdds::dds::XCDR_DATA_REPRESENTATION;
-constexpr DataRepresentationId_t XCDR2 = eprosima::fastdds::dds::XCDR2_DATA_REPRESENTATION;
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex(
-        const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    std::string byte;
-    while (in >> byte)
-    {
-        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
-    }
-    return out;
-}
+using namespace test_payloads;
 
 Bytes zeros(
         size_t n)
@@ -234,32 +54,6 @@ Bytes cat(
         out.insert(out.end(), p.begin(), p.end());
     }
     return out;
-}
-
-std::string to_hex(
-        const Bytes& bytes)
-{
-    std::ostringstream out;
-    for (size_t i = 0; i < bytes.size(); ++i)
-    {
-        static const char* digits = "0123456789abcdef";
-        out << (i ? " " : "") << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
-    }
-    return out.str();
-}
-
-// A payload whose block holds `bytes` and whose length says `length`.
-void fill(
-        SerializedPayload_t& payload,
-        const Bytes& bytes,
-        size_t length)
-{
-    payload.reserve(static_cast<uint32_t>(std::max<size_t>(bytes.size(), 1)));
-    if (!bytes.empty())
-    {
-        std::memcpy(payload.data, bytes.data(), bytes.size());
-    }
-    payload.length = static_cast<uint32_t>(length);
 }
 
 // What a test needs of one delivered type, with the type erased.
@@ -279,77 +73,33 @@ Kind kind(
 {
     using T = typename Support::type;
     return {std::move(name),
-            []() -> std::unique_ptr<TopicDataType>
-            {
-                return std::unique_ptr<TopicDataType>(new Support());
-            },
-            [](const void* a, const void* b)
-            {
-                return *static_cast<const T*>(a) == *static_cast<const T*>(b);
-            },
+            new_support<Support>,
+            same_sample<T>,
             [dirty]()
             {
                 return std::shared_ptr<void>(std::make_shared<T>(dirty()));
             }};
 }
 
-const Kind& surface_kind()
-{
-    static const Kind k = kind<TactileSensorSurfacePubSubType>("TactileSensorSurface", surface_other);
-    return k;
-}
+// The delivered types, each with its rich sample to decode over.
+const Kind surface_kind = kind<TactileSensorSurfacePubSubType>("TactileSensorSurface", surface_other);
+const Kind gripper_kind = kind<GripperSensorDataPubSubType>("GripperSensorData", gripper_rich);
+const Kind body_kind = kind<BodySensorDataPubSubType>("BodySensorData", body_rich);
+const Kind pvat7_kind = kind<PvatData__7PubSubType>("PvatData__7", pvat7_rich);
+const Kind pvat32_kind = kind<PvatData__32PubSubType>("PvatData__32", pvat32_rich);
+const Kind pcl_kind = kind<PCLDataPubSubType>("PCLData", pcl_rich);
+const Kind events_kind = kind<EventsInfoPubSubType>("EventsInfo", events_rich);
 
-const Kind& gripper_kind()
-{
-    static const Kind k = kind<GripperSensorDataPubSubType>("GripperSensorData", gripper_rich);
-    return k;
-}
-
-const Kind& body_kind()
-{
-    static const Kind k = kind<BodySensorDataPubSubType>("BodySensorData", body_rich);
-    return k;
-}
-
-const Kind& pvat7_kind()
-{
-    static const Kind k = kind<PvatData__7PubSubType>("PvatData__7", pvat7_rich);
-    return k;
-}
-
-const Kind& pvat32_kind()
-{
-    static const Kind k = kind<PvatData__32PubSubType>("PvatData__32", pvat32_rich);
-    return k;
-}
-
-const Kind& pcl_kind()
-{
-    static const Kind k = kind<PCLDataPubSubType>("PCLData", pcl_rich);
-    return k;
-}
-
-const Kind& events_kind()
-{
-    static const Kind k = kind<EventsInfoPubSubType>("EventsInfo", events_rich);
-    return k;
-}
-
-// Encodes with the type's support object; empty on failure.
+// Encodes with the type's support object into a payload of the size it
+// calculates; empty on failure.
 Bytes encode(
         const Kind& k,
         const void* sample,
-        DataRepresentationId_t representation,
-        bool* ok = nullptr)
+        DataRepresentationId_t representation)
 {
     auto support = k.support();
-    SerializedPayload_t payload(support->calculate_serialized_size(sample, representation));
-    const bool done = support->serialize(sample, payload, representation);
-    if (ok)
-    {
-        *ok = done;
-    }
-    return done ? Bytes(payload.data, payload.data + payload.length) : Bytes();
+    return test_payloads::encode(*support, sample, representation,
+                   support->calculate_serialized_size(sample, representation));
 }
 
 struct Example
@@ -400,66 +150,66 @@ std::vector<Example> examples()
         hex("0c 00 00 00"), zeros(12), hex("0c 00 00 00"), zeros(12), hex("0c 00 00 00"), zeros(12),
         zeros(8)});
     return {
-        {"TactileSensorSurfaceDefaultV1", &surface_kind(), keep(TactileSensorSurface()), XCDR1,
+        {"TactileSensorSurfaceDefaultV1", &surface_kind, keep(TactileSensorSurface()), XCDR1,
          cat({hex("00 01 00 00"), default_surface_v1_body}), true},
-        {"TactileSensorSurfaceDefaultV2", &surface_kind(), keep(TactileSensorSurface()), XCDR2,
+        {"TactileSensorSurfaceDefaultV2", &surface_kind, keep(TactileSensorSurface()), XCDR2,
          cat({hex("00 09 00 00 44 00 00 00"), default_surface_v2_body})},
         // The double 1.5 sits at body offset 40: already aligned to 8, no padding.
-        {"TactileSensorSurfaceExampleV1", &surface_kind(), keep(surface_example()), XCDR1, hex(
+        {"TactileSensorSurfaceExampleV1", &surface_kind, keep(surface_example()), XCDR1, hex(
              "00 01 00 00 03 00 00 00 03 00 00 00 61 62 00 00 01 00 00 00 02 00 00 00 02 00 00 00 "
              "01 02 00 00 01 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 f8 3f 00 00 00 00 "
              "00 00 00 00 01 00 00 00 01 00 00 00 00 00 80 3f 00 00 00 3f")},
-        {"TactileSensorSurfaceExampleV2", &surface_kind(), keep(surface_example()), XCDR2, hex(
+        {"TactileSensorSurfaceExampleV2", &surface_kind, keep(surface_example()), XCDR2, hex(
              "00 09 00 00 54 00 00 00 03 00 00 00 03 00 00 00 61 62 00 00 0e 00 00 00 01 00 00 00 "
              "02 00 00 00 02 00 00 00 01 02 00 00 14 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 "
              "00 00 00 00 00 00 f8 3f 0d 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 "
              "00 00 80 3f 00 00 00 3f")},
-        {"GripperSensorDataDefaultV1", &gripper_kind(), keep(GripperSensorData()), XCDR1, hex(
+        {"GripperSensorDataDefaultV1", &gripper_kind, keep(GripperSensorData()), XCDR1, hex(
              "00 01 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")},
-        {"GripperSensorDataDefaultV2", &gripper_kind(), keep(GripperSensorData()), XCDR2, hex(
+        {"GripperSensorDataDefaultV2", &gripper_kind, keep(GripperSensorData()), XCDR2, hex(
              "00 09 00 00 24 00 00 00 11 00 00 00 08 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 "
              "00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00")},
         // The nested default surface starts at body offset 20; its empty
         // double sequence then ends on a multiple of 8.
-        {"GripperSensorDataExampleV1", &gripper_kind(), keep(gripper_example()), XCDR1, cat({
+        {"GripperSensorDataExampleV1", &gripper_kind, keep(gripper_example()), XCDR1, cat({
              hex("00 01 00 00 01 00 00 00 02 00 00 00 02 00 00 00 66 00 00 00 01 00 00 00"),
              default_surface_v1_body, hex("01 00 00 00")})},
-        {"GripperSensorDataExampleV2", &gripper_kind(), keep(gripper_example()), XCDR2, cat({
+        {"GripperSensorDataExampleV2", &gripper_kind, keep(gripper_example()), XCDR2, cat({
              hex("00 09 00 00 6c 00 00 00 12 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 "
                  "66 00 00 00 4c 00 00 00 01 00 00 00 44 00 00 00"),
              default_surface_v2_body, hex("01 00 00 00")})},
-        {"PvatData7DefaultV1", &pvat7_kind(), keep(PvatData__7()), XCDR1, cat({hex("00 01 00 00"), zeros(224)})},
-        {"PvatData7DefaultV2", &pvat7_kind(), keep(PvatData__7()), XCDR2,
+        {"PvatData7DefaultV1", &pvat7_kind, keep(PvatData__7()), XCDR1, cat({hex("00 01 00 00"), zeros(224)})},
+        {"PvatData7DefaultV2", &pvat7_kind, keep(PvatData__7()), XCDR2,
          cat({hex("00 09 00 00 e0 00 00 00"), zeros(224)})},
         // In XCDR2 the first double follows the DHEADER at offset 4, unpadded.
-        {"PvatData7PositionOneV2", &pvat7_kind(), keep(pvat7_position_one()), XCDR2,
+        {"PvatData7PositionOneV2", &pvat7_kind, keep(pvat7_position_one()), XCDR2,
          cat({hex("00 09 00 00 e0 00 00 00 00 00 00 00 00 00 f0 3f"), zeros(216)})},
-        {"PvatData7PositionOneV1", &pvat7_kind(), keep(pvat7_position_one()), XCDR1,
+        {"PvatData7PositionOneV1", &pvat7_kind, keep(pvat7_position_one()), XCDR1,
          cat({hex("00 01 00 00 00 00 00 00 00 00 f0 3f"), zeros(216)})},
-        {"PvatData32DefaultV1", &pvat32_kind(), keep(PvatData__32()), XCDR1, cat({hex("00 01 00 00"), zeros(1024)})},
-        {"PvatData32DefaultV2", &pvat32_kind(), keep(PvatData__32()), XCDR2,
+        {"PvatData32DefaultV1", &pvat32_kind, keep(PvatData__32()), XCDR1, cat({hex("00 01 00 00"), zeros(1024)})},
+        {"PvatData32DefaultV2", &pvat32_kind, keep(PvatData__32()), XCDR2,
          cat({hex("00 09 00 00 00 04 00 00"), zeros(1024)})},
-        {"PCLDataDefaultV1", &pcl_kind(), keep(PCLData()), XCDR1,
+        {"PCLDataDefaultV1", &pcl_kind, keep(PCLData()), XCDR1,
          cat({hex("00 01 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00"), zeros(16)})},
-        {"PCLDataDefaultV2", &pcl_kind(), keep(PCLData()), XCDR2, cat({
+        {"PCLDataDefaultV2", &pcl_kind, keep(PCLData()), XCDR2, cat({
              hex("00 09 00 00 28 00 00 00 11 00 00 00 08 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 "
                  "00 00 00 00"), zeros(16)})},
-        {"PCLDataExampleV1", &pcl_kind(), keep(pcl_example()), XCDR1, hex(
+        {"PCLDataExampleV1", &pcl_kind, keep(pcl_example()), XCDR1, hex(
              "00 01 00 00 01 00 00 00 02 00 00 00 02 00 00 00 66 00 00 00 02 00 00 00 03 00 00 00 "
              "00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 03 00 00 00 ff 00 07")},
-        {"PCLDataExampleV2", &pcl_kind(), keep(pcl_example()), XCDR2, hex(
+        {"PCLDataExampleV2", &pcl_kind, keep(pcl_example()), XCDR2, hex(
              "00 09 00 00 37 00 00 00 12 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 "
              "66 00 00 00 02 00 00 00 03 00 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 "
              "03 00 00 00 ff 00 07")},
-        {"EventsInfoEmptyV1", &events_kind(), keep(EventsInfo()), XCDR1, hex("00 01 00 00 00 00 00 00")},
-        {"EventsInfoEmptyV2", &events_kind(), keep(EventsInfo()), XCDR2,
+        {"EventsInfoEmptyV1", &events_kind, keep(EventsInfo()), XCDR1, hex("00 01 00 00 00 00 00 00")},
+        {"EventsInfoEmptyV2", &events_kind, keep(EventsInfo()), XCDR2,
          hex("00 09 00 00 08 00 00 00 04 00 00 00 00 00 00 00")},
         // One record {"a", "", "", -1}: in XCDR1 the int64 is padded to offset 32.
-        {"EventsInfoOneRecordV1", &events_kind(), keep(events_one()), XCDR1, hex(
+        {"EventsInfoOneRecordV1", &events_kind, keep(events_one()), XCDR1, hex(
              "00 01 00 00 01 00 00 00 02 00 00 00 61 00 00 00 01 00 00 00 00 00 00 00 "
              "01 00 00 00 00 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff")},
         // In XCDR2 it is aligned to 4 only, and each level has its DHEADER.
-        {"EventsInfoOneRecordV2", &events_kind(), keep(events_one()), XCDR2, hex(
+        {"EventsInfoOneRecordV2", &events_kind, keep(events_one()), XCDR2, hex(
              "00 09 00 00 2c 00 00 00 28 00 00 00 01 00 00 00 20 00 00 00 02 00 00 00 61 00 00 00 "
              "01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff")},
     };
@@ -475,8 +225,7 @@ TEST_P(DeliveredExamples, EncodesToTheExactBytesAndSizes)
     auto support = e.kind->support();
     SerializedPayload_t payload(static_cast<uint32_t>(e.expected.size() + 64));
     ASSERT_TRUE(support->serialize(e.sample.get(), payload, e.representation));
-    const Bytes written(payload.data, payload.data + payload.length);
-    EXPECT_EQ(to_hex(e.expected), to_hex(written));
+    EXPECT_EQ(to_hex(e.expected), to_hex(bytes_of(payload)));
     EXPECT_EQ(CDR_LE, payload.encapsulation);
 
     const uint32_t size = support->calculate_serialized_size(e.sample.get(), e.representation);
@@ -505,7 +254,7 @@ TEST_P(DeliveredExamples, DecodesOverASampleThatHeldOtherData)
     const Example& e = GetParam();
     auto support = e.kind->support();
     SerializedPayload_t payload;
-    fill(payload, e.expected, e.expected.size());
+    fill(payload, e.expected);
     payload.encapsulation = CDR_BE;
     std::shared_ptr<void> target = e.kind->dirty();
     ASSERT_TRUE(support->deserialize(payload, target.get()));
@@ -520,7 +269,8 @@ TEST_P(DeliveredExamples, RefusesEveryTruncation)
     for (size_t length = 0; length < e.expected.size(); ++length)
     {
         SerializedPayload_t payload;
-        fill(payload, e.expected, length);
+        fill(payload, e.expected);
+        payload.length = static_cast<uint32_t>(length);
         std::shared_ptr<void> target = e.kind->dirty();
         EXPECT_FALSE(support->deserialize(payload, target.get())) << "length " << length;
     }
@@ -595,13 +345,13 @@ struct Announced
 TEST(DeliveredSupport, AnnouncesNameSizeAndShape)
 {
     const std::vector<Announced> table {
-        {&surface_kind(), "zandrel_msgs::msg::TactileSensorSurface", 328, false},
-        {&gripper_kind(), "zandrel_msgs::msg::GripperSensorData", 296, false},
-        {&body_kind(), "zandrel_msgs::msg::BodySensorData", 296, false},
-        {&pvat7_kind(), "zandrel_msgs_pod::msg::PvatData__7", 236, true},
-        {&pvat32_kind(), "zandrel_msgs_pod::msg::PvatData__32", 1036, true},
-        {&pcl_kind(), "zandrel_msgs::msg::PCLData", 300, false},
-        {&events_kind(), "zandrel_msgs::msg::EventsInfo", 16, false},
+        {&surface_kind, "zandrel_msgs::msg::TactileSensorSurface", 328, false},
+        {&gripper_kind, "zandrel_msgs::msg::GripperSensorData", 296, false},
+        {&body_kind, "zandrel_msgs::msg::BodySensorData", 296, false},
+        {&pvat7_kind, "zandrel_msgs_pod::msg::PvatData__7", 236, true},
+        {&pvat32_kind, "zandrel_msgs_pod::msg::PvatData__32", 1036, true},
+        {&pcl_kind, "zandrel_msgs::msg::PCLData", 300, false},
+        {&events_kind, "zandrel_msgs::msg::EventsInfo", 16, false},
     };
     for (const Announced& a : table)
     {
@@ -665,11 +415,11 @@ TEST(DeliveredSupport, RefusesToEncodeAStringHoldingNul)
     events.events()[2].text_3(nul);
 
     const std::vector<std::pair<const Kind*, std::shared_ptr<void>>> table {
-        {&surface_kind(), keep(surface)},
-        {&gripper_kind(), keep(gripper)},
-        {&gripper_kind(), keep(framed)},
-        {&pcl_kind(), keep(pcl)},
-        {&events_kind(), keep(events)},
+        {&surface_kind, keep(surface)},
+        {&gripper_kind, keep(gripper)},
+        {&gripper_kind, keep(framed)},
+        {&pcl_kind, keep(pcl)},
+        {&events_kind, keep(events)},
     };
     for (const auto& entry : table)
     {
@@ -689,13 +439,13 @@ TEST(DeliveredSupport, RefusesToEncodeAStringHoldingNul)
 TEST(DeliveredSupport, RichSamplesRoundTripInBothEncodings)
 {
     const std::vector<std::pair<const Kind*, std::shared_ptr<void>>> table {
-        {&surface_kind(), keep(surface_other())},
-        {&gripper_kind(), keep(gripper_rich())},
-        {&body_kind(), keep(body_rich())},
-        {&pvat7_kind(), keep(pvat7_rich())},
-        {&pvat32_kind(), keep(pvat32_rich())},
-        {&pcl_kind(), keep(pcl_rich())},
-        {&events_kind(), keep(events_rich())},
+        {&surface_kind, keep(surface_other())},
+        {&gripper_kind, keep(gripper_rich())},
+        {&body_kind, keep(body_rich())},
+        {&pvat7_kind, keep(pvat7_rich())},
+        {&pvat32_kind, keep(pvat32_rich())},
+        {&pcl_kind, keep(pcl_rich())},
+        {&events_kind, keep(events_rich())},
     };
     for (const auto& entry : table)
     {
@@ -724,18 +474,18 @@ TEST(DeliveredSupport, DecodesBigEndianPayloads)
     pvat.effort()[6] = -2.0;
     const PCLData pcl = pcl_example();
     const std::vector<std::tuple<std::string, const Kind*, std::shared_ptr<void>, Bytes>> table {
-        {"PvatData__7 XCDR1", &pvat7_kind(), keep(pvat), cat({
+        {"PvatData__7 XCDR1", &pvat7_kind, keep(pvat), cat({
              hex("00 00 00 00 3f f0 00 00 00 00 00 00"), zeros(208), hex("c0 00 00 00 00 00 00 00")})},
-        {"PvatData__7 XCDR2", &pvat7_kind(), keep(pvat), cat({
+        {"PvatData__7 XCDR2", &pvat7_kind, keep(pvat), cat({
              hex("00 08 00 00 00 00 00 e0 3f f0 00 00 00 00 00 00"), zeros(208), hex("c0 00 00 00 00 00 00 00")})},
-        {"PCLData XCDR1", &pcl_kind(), keep(pcl), hex(
+        {"PCLData XCDR1", &pcl_kind, keep(pcl), hex(
              "00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 02 66 00 00 00 00 00 00 02 00 00 00 03 "
              "3f 80 00 00 40 00 00 00 40 40 00 00 00 00 00 00 00 00 00 03 ff 00 07")},
-        {"PCLData XCDR2", &pcl_kind(), keep(pcl), hex(
+        {"PCLData XCDR2", &pcl_kind, keep(pcl), hex(
              "00 08 00 00 00 00 00 37 00 00 00 12 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00 02 "
              "66 00 00 00 00 00 00 02 00 00 00 03 3f 80 00 00 40 00 00 00 40 40 00 00 00 00 00 00 "
              "00 00 00 03 ff 00 07")},
-        {"EventsInfo XCDR2", &events_kind(), keep(events_one()), hex(
+        {"EventsInfo XCDR2", &events_kind, keep(events_one()), hex(
              "00 08 00 00 00 00 00 2c 00 00 00 28 00 00 00 01 00 00 00 20 00 00 00 02 61 00 00 00 "
              "00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 ff ff ff ff ff ff ff ff")},
     };
@@ -745,7 +495,7 @@ TEST(DeliveredSupport, DecodesBigEndianPayloads)
         const Kind& k = *std::get<1>(entry);
         auto support = k.support();
         SerializedPayload_t payload;
-        fill(payload, std::get<3>(entry), std::get<3>(entry).size());
+        fill(payload, std::get<3>(entry));
         payload.encapsulation = CDR_LE;
         std::shared_ptr<void> target = k.dirty();
         ASSERT_TRUE(support->deserialize(payload, target.get()));
@@ -844,13 +594,13 @@ TEST(DeliveredSupport, GripperPayloadDecodesIntoBodySensorData)
     for (DataRepresentationId_t representation : {XCDR1, XCDR2})
     {
         SCOPED_TRACE(representation);
-        const Bytes gripper_bytes = encode(gripper_kind(), &gripper, representation);
+        const Bytes gripper_bytes = encode(gripper_kind, &gripper, representation);
         ASSERT_FALSE(gripper_bytes.empty());
-        EXPECT_EQ(to_hex(gripper_bytes), to_hex(encode(body_kind(), &body, representation)));
+        EXPECT_EQ(to_hex(gripper_bytes), to_hex(encode(body_kind, &body, representation)));
 
         BodySensorDataPubSubType body_support;
         SerializedPayload_t payload;
-        fill(payload, gripper_bytes, gripper_bytes.size());
+        fill(payload, gripper_bytes);
         BodySensorData decoded;
         ASSERT_TRUE(body_support.deserialize(payload, &decoded));
         EXPECT_EQ(body, decoded);
@@ -910,43 +660,43 @@ TEST(DeliveredSupport, RefusesHostileCountsQuicklyWithoutAllocating)
                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
             };
     const std::vector<Hostile> table {
-        {"GripperSensorData XCDR1 count 2^32-1", &gripper_kind(),
+        {"GripperSensorData XCDR1 count 2^32-1", &gripper_kind,
          cat({hex("00 01 00 00"), default_header_v1, hex("ff ff ff ff 00 00 00 00")})},
-        {"GripperSensorData XCDR1 count 10^6 before 10^6 bytes", &gripper_kind(),
+        {"GripperSensorData XCDR1 count 10^6 before 10^6 bytes", &gripper_kind,
          cat({hex("00 01 00 00"), default_header_v1, word(million), megabyte})},
-        {"GripperSensorData XCDR2 huge DHEADER and count", &gripper_kind(),
+        {"GripperSensorData XCDR2 huge DHEADER and count", &gripper_kind,
          cat({hex("00 09 00 00 24 00 00 00"), default_header_v2, hex("ff ff ff ff ff ff ff ff 00 00 00 00")})},
         // The sequence's DHEADER fits the payload; the count does not fit the DHEADER.
-        {"GripperSensorData XCDR2 count 2^32-1 within DHEADER 8", &gripper_kind(),
+        {"GripperSensorData XCDR2 count 2^32-1 within DHEADER 8", &gripper_kind,
          cat({hex("00 09 00 00 28 00 00 00"), default_header_v2,
               hex("08 00 00 00 ff ff ff ff 00 00 00 00 00 00 00 00")})},
-        {"GripperSensorData XCDR2 count 10^7 within DHEADER 8", &gripper_kind(),
+        {"GripperSensorData XCDR2 count 10^7 within DHEADER 8", &gripper_kind,
          cat({hex("00 09 00 00 28 00 00 00"), default_header_v2,
               hex("08 00 00 00 80 96 98 00 00 00 00 00 00 00 00 00")})},
-        {"GripperSensorData XCDR2 count 10^6 within a DHEADER of 10^6", &gripper_kind(),
+        {"GripperSensorData XCDR2 count 10^6 within a DHEADER of 10^6", &gripper_kind,
          cat({hex("00 09 00 00"), word(24 + 4 + million + 4), default_header_v2, word(million), word(million),
               zeros(million - 4), hex("00 00 00 00")})},
-        {"EventsInfo XCDR1 twelve-byte body", &events_kind(),
+        {"EventsInfo XCDR1 twelve-byte body", &events_kind,
          hex("00 01 00 00 ff ff ff ff 00 00 00 00 00 00 00 00")},
-        {"EventsInfo XCDR1 count 10^6 before 10^6 bytes", &events_kind(),
+        {"EventsInfo XCDR1 count 10^6 before 10^6 bytes", &events_kind,
          cat({hex("00 01 00 00"), word(million), megabyte})},
-        {"EventsInfo XCDR2 twelve-byte body", &events_kind(),
+        {"EventsInfo XCDR2 twelve-byte body", &events_kind,
          hex("00 09 00 00 08 00 00 00 04 00 00 00 ff ff ff ff")},
-        {"EventsInfo XCDR2 count 10^7 within DHEADER 8", &events_kind(),
+        {"EventsInfo XCDR2 count 10^7 within DHEADER 8", &events_kind,
          hex("00 09 00 00 0c 00 00 00 08 00 00 00 80 96 98 00 00 00 00 00")},
-        {"EventsInfo XCDR2 count 10^6 within a DHEADER of 10^6", &events_kind(),
+        {"EventsInfo XCDR2 count 10^6 within a DHEADER of 10^6", &events_kind,
          cat({hex("00 09 00 00"), word(4 + million), word(million), word(million), zeros(million - 4)})},
-        {"EventsInfo XCDR2 huge DHEADER", &events_kind(),
+        {"EventsInfo XCDR2 huge DHEADER", &events_kind,
          hex("00 09 00 00 0c 00 00 00 ff ff ff ff ff ff ff ff 00 00 00 00")},
-        {"PCLData XCDR1 positions 2^32-1", &pcl_kind(),
+        {"PCLData XCDR1 positions 2^32-1", &pcl_kind,
          cat({hex("00 01 00 00"), default_header_v1, hex("00 00 00 00 ff ff ff ff 00 00 00 00 00 00 00 00")})},
-        {"PCLData XCDR2 positions 2^32-1", &pcl_kind(),
+        {"PCLData XCDR2 positions 2^32-1", &pcl_kind,
          cat({hex("00 09 00 00 28 00 00 00"), default_header_v2,
               hex("00 00 00 00 ff ff ff ff 00 00 00 00 00 00 00 00")})},
         // Fewer elements than remaining bytes, but more floats than they hold.
-        {"PCLData XCDR1 positions 5 in 8 bytes", &pcl_kind(),
+        {"PCLData XCDR1 positions 5 in 8 bytes", &pcl_kind,
          cat({hex("00 01 00 00"), default_header_v1, hex("00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00")})},
-        {"PCLData XCDR2 colors 2^31", &pcl_kind(),
+        {"PCLData XCDR2 colors 2^31", &pcl_kind,
          cat({hex("00 09 00 00 28 00 00 00"), default_header_v2,
               hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80")})},
     };
@@ -955,7 +705,7 @@ TEST(DeliveredSupport, RefusesHostileCountsQuicklyWithoutAllocating)
         SCOPED_TRACE(h.name);
         auto support = h.kind->support();
         SerializedPayload_t payload;
-        fill(payload, h.payload, h.payload.size());
+        fill(payload, h.payload);
         std::shared_ptr<void> target = h.kind->dirty();
         const bool peak_reset = reset_peak_resident_size();
         const long resident_before = status_kib("VmRSS");
@@ -985,7 +735,7 @@ TEST(DeliveredSupport, RefusesXcdr2DelimiterMismatches)
         GripperSensorDataPubSubType support;
         SerializedPayload_t payload;
         const Bytes good = gripper("6c 00 00 00", "4c 00 00 00", "44 00 00 00", {});
-        fill(payload, good, good.size());
+        fill(payload, good);
         GripperSensorData decoded;
         ASSERT_TRUE(support.deserialize(payload, &decoded));
         EXPECT_EQ(gripper_example(), decoded);
@@ -999,21 +749,21 @@ TEST(DeliveredSupport, RefusesXcdr2DelimiterMismatches)
             "00 09 00 00 3c 00 00 00 12 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 "
             "66 00 00 00 02 00 00 00 03 00 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 "
             "03 00 00 00 ff 00 07 00 2a 00 00 00");
-        fill(payload, newer, newer.size());
+        fill(payload, newer);
         PCLData decoded;
         ASSERT_TRUE(support.deserialize(payload, &decoded));
         EXPECT_EQ(pcl_example(), decoded);
     }
     const std::vector<Hostile> table {
-        {"sequence DHEADER short by 4", &gripper_kind(), gripper("6c 00 00 00", "48 00 00 00", "44 00 00 00", {})},
-        {"sequence DHEADER long by 4, padded", &gripper_kind(),
+        {"sequence DHEADER short by 4", &gripper_kind, gripper("6c 00 00 00", "48 00 00 00", "44 00 00 00", {})},
+        {"sequence DHEADER long by 4, padded", &gripper_kind,
          gripper("70 00 00 00", "50 00 00 00", "44 00 00 00", zeros(4))},
-        {"element DHEADER short by 4", &gripper_kind(), gripper("6c 00 00 00", "4c 00 00 00", "40 00 00 00", {})},
-        {"structure DHEADER beyond the payload", &gripper_kind(),
+        {"element DHEADER short by 4", &gripper_kind, gripper("6c 00 00 00", "4c 00 00 00", "40 00 00 00", {})},
+        {"structure DHEADER beyond the payload", &gripper_kind,
          gripper("70 00 00 00", "4c 00 00 00", "44 00 00 00", {})},
-        {"EventsInfo count 1 in a DHEADER of 4", &events_kind(),
+        {"EventsInfo count 1 in a DHEADER of 4", &events_kind,
          cat({hex("00 09 00 00 2c 00 00 00 04 00 00 00 01 00 00 00"), zeros(36)})},
-        {"EventsInfo record longer than the sequence", &events_kind(), hex(
+        {"EventsInfo record longer than the sequence", &events_kind, hex(
              "00 09 00 00 2c 00 00 00 24 00 00 00 01 00 00 00 20 00 00 00 02 00 00 00 61 00 00 00 "
              "01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff")},
     };
@@ -1022,7 +772,7 @@ TEST(DeliveredSupport, RefusesXcdr2DelimiterMismatches)
         SCOPED_TRACE(h.name);
         auto support = h.kind->support();
         SerializedPayload_t payload;
-        fill(payload, h.payload, h.payload.size());
+        fill(payload, h.payload);
         std::shared_ptr<void> target = h.kind->dirty();
         EXPECT_FALSE(support->deserialize(payload, target.get()));
     }
@@ -1036,7 +786,7 @@ TEST(DeliveredSupport, RefusesUnknownEncapsulation)
         SCOPED_TRACE(encapsulation);
         SerializedPayload_t payload;
         const Bytes bytes = cat({hex(encapsulation), zeros(60)});
-        fill(payload, bytes, bytes.size());
+        fill(payload, bytes);
         PCLData target;
         EXPECT_FALSE(support.deserialize(payload, &target));
     }

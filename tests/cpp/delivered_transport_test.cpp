@@ -34,24 +34,7 @@
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 
-using zandrel_msgs::msg::BodySensorData;
-using zandrel_msgs::msg::EventsInfo;
-using zandrel_msgs::msg::GripperSensorData;
-using zandrel_msgs::msg::PCLData;
-using zandrel_msgs::msg::TactileSensorSurface;
-using zandrel_msgs_pod::msg::PvatData__32;
-using zandrel_msgs_pod::msg::PvatData__7;
-
-// Samples defined with the encoding suite.
-namespace delivered {
-TactileSensorSurface surface_other();
-GripperSensorData gripper_rich();
-BodySensorData body_rich();
-PvatData__7 pvat7_rich();
-PvatData__32 pvat32_rich();
-PCLData pcl_rich();
-EventsInfo events_rich();
-} // namespace delivered
+#include "delivered_samples.hpp"
 
 namespace {
 
@@ -134,6 +117,20 @@ std::string topic_name(
     return "zandrel_test_" + std::to_string(getpid()) + "_" + type + "_" + std::to_string(representation);
 }
 
+// Writer and reader alike: reliable, transient local, no data sharing, and
+// only `representation`.
+template<class EndpointQos>
+EndpointQos endpoint_qos(
+        EndpointQos qos,
+        DataRepresentationId_t representation)
+{
+    qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
+    qos.durability().kind = TRANSIENT_LOCAL_DURABILITY_QOS;
+    qos.data_sharing().off();
+    qos.representation().m_value = {representation};
+    return qos;
+}
+
 template<class Predicate>
 bool eventually(
         Predicate done,
@@ -201,16 +198,8 @@ protected:
         ASSERT_NE(nullptr, writer_topic);
         ASSERT_NE(nullptr, reader_topic);
 
-        DataWriterQos writer_qos = DATAWRITER_QOS_DEFAULT;
-        writer_qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
-        writer_qos.durability().kind = TRANSIENT_LOCAL_DURABILITY_QOS;
-        writer_qos.data_sharing().off();
-        writer_qos.representation().m_value = {representation};
-        DataReaderQos reader_qos = DATAREADER_QOS_DEFAULT;
-        reader_qos.reliability().kind = RELIABLE_RELIABILITY_QOS;
-        reader_qos.durability().kind = TRANSIENT_LOCAL_DURABILITY_QOS;
-        reader_qos.data_sharing().off();
-        reader_qos.representation().m_value = {representation};
+        const DataWriterQos writer_qos = endpoint_qos(DATAWRITER_QOS_DEFAULT, representation);
+        const DataReaderQos reader_qos = endpoint_qos(DATAREADER_QOS_DEFAULT, representation);
 
         Publisher* publisher = writer_participant_->create_publisher(PUBLISHER_QOS_DEFAULT);
         Subscriber* subscriber = reader_participant_->create_subscriber(SUBSCRIBER_QOS_DEFAULT);

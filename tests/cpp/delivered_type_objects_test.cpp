@@ -27,6 +27,8 @@
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsTypeObjectSupport.hpp>
 
+#include "type_registry.hpp"
+
 namespace {
 
 namespace x = eprosima::fastdds::dds::xtypes;
@@ -37,18 +39,8 @@ using eprosima::fastdds::dds::TopicDataType;
 using x::TypeIdentifier;
 using x::TypeIdentifierPair;
 using RegisterFunction = void (*)(TypeIdentifierPair&);
-
-x::ITypeObjectRegistry& registry()
-{
-    return eprosima::fastdds::dds::DomainParticipantFactory::get_instance()->type_object_registry();
-}
-
-bool registered(
-        const std::string& name)
-{
-    TypeIdentifierPair pair;
-    return RETCODE_OK == registry().get_type_identifiers(name, pair);
-}
+using test_registry::registered;
+using test_registry::registry;
 
 // The complete (or only, fully descriptive) identifier registered under `name`.
 TypeIdentifier complete_id(

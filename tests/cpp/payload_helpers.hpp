@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,23 @@ inline Bytes encode(
         return {};
     }
     return bytes_of(payload);
+}
+
+// Type erasure for tables that mix types: a fresh support object of
+// `Support`, and the comparison of two samples of `T` behind void pointers
+// (how a TopicDataType hands samples out).
+template<class Support>
+std::unique_ptr<eprosima::fastdds::dds::TopicDataType> new_support()
+{
+    return std::unique_ptr<eprosima::fastdds::dds::TopicDataType>(new Support());
+}
+
+template<class T>
+bool same_sample(
+        const void* a,
+        const void* b)
+{
+    return *static_cast<const T*>(a) == *static_cast<const T*>(b);
 }
 
 } // namespace test_payloads

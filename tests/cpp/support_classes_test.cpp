@@ -24,18 +24,18 @@
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
 
 #include "payload_helpers.hpp"
+#include "sample_builders.hpp"
 
 using builtin_interfaces::msg::Time;
 using builtin_interfaces::msg::TimePubSubType;
-using eprosima::fastdds::dds::DataRepresentationId_t;
 using eprosima::fastdds::dds::TopicDataType;
 using eprosima::fastdds::rtps::InstanceHandle_t;
-using eprosima::fastdds::rtps::SerializedPayload_t;
 using std_msgs::msg::BaseDataType;
 using std_msgs::msg::BaseDataTypePubSubType;
 using std_msgs::msg::Header;
 using std_msgs::msg::HeaderPubSubType;
 using namespace test_payloads;
+using namespace test_samples;
 
 // -- allocation probe -------------------------------------------------------
 // While armed, records the largest single request and refuses any above
@@ -154,53 +154,6 @@ void operator delete[](
 // -- samples ------------------------------------------------------------------
 namespace {
 
-Time make_time(
-        int32_t sec,
-        uint32_t nanosec)
-{
-    Time t;
-    t.sec(sec);
-    t.nanosec(nanosec);
-    return t;
-}
-
-Header make_header(
-        int32_t sec,
-        uint32_t nanosec,
-        const std::string& frame)
-{
-    Header h;
-    h.stamp(make_time(sec, nanosec));
-    h.frame_id(frame);
-    return h;
-}
-
-BaseDataType make_data(
-        std::vector<int32_t> ints,
-        std::vector<double> doubles,
-        std::vector<std::string> strings)
-{
-    BaseDataType d;
-    d.arg_int(ints);
-    d.arg_double(doubles);
-    d.arg_string(strings);
-    return d;
-}
-
-// In XCDR1 the single int leaves the double count at offset 8, so the
-// doubles need 4 bytes of padding; in XCDR2 the DHEADER shifts them to 16.
-BaseDataType data_a()
-{
-    return make_data({7}, {1.5, -2.0}, {"ab", ""});
-}
-
-// Two ints put the doubles at 16 in XCDR1 and at 20 in XCDR2, where only
-// the 4-byte alignment of XCDR2 keeps them unpadded.
-BaseDataType data_b()
-{
-    return make_data({7, 8}, {0.5}, {});
-}
-
 // Decoding must replace what a sample held before, not add to it.
 void make_stale(
         Time& t)
@@ -227,6 +180,48 @@ struct Encoded
     T sample;
     DataRepresentationId_t representation;
     const char* bytes;
+};
+
+// Rows of the tables that mix the three types: a sample, or payload bytes,
+// with the support object of its type.
+struct SampleRow
+{
+    const char* name;
+    TopicDataType& support;
+    const void* sample;
+};
+
+struct PayloadRow
+{
+    const char* name;
+    TopicDataType& support;
+    const char* bytes;
+};
+
+// A support object and a sample of each type, the Header with `frame`.
+struct EachType
+{
+    explicit EachType(
+            const std::string& frame)
+        : header(make_header(1, 2, frame))
+    {
+    }
+
+    std::vector<SampleRow> rows()
+    {
+        return {
+            {"Time", time_support, &time},
+            {"Header", header_support, &header},
+            {"BaseDataType", data_support, &data},
+        };
+    }
+
+    TimePubSubType time_support;
+    HeaderPubSubType header_support;
+    BaseDataTypePubSubType data_support;
+    const Time time {make_time(1, 2)};
+    const Header header;
+    const BaseDataType data {data_a()};
 };
 
 // Exact bytes, size, and decoding (into a sample that held other values).
@@ -392,27 +387,21 @@ TEST(CdrEncoding, BigEndianPayloadsDecode)
     } cases[] = {
         {"Time XCDR1", std::make_unique<TimePubSubType>(),
          std::make_shared<Time>(make_time(-2, 1000000000u)),
-         [](const void* a, const void* b) { return *static_cast<const Time*>(a) == *static_cast<const Time*>(b); },
+         same_sample<Time>,
          "00 00 00 00  ff ff ff fe  3b 9a ca 00"},
         {"Header XCDR2", std::make_unique<HeaderPubSubType>(),
          std::make_shared<Header>(make_header(1, 2, "f")),
-         [](const void* a, const void* b) { return *static_cast<const Header*>(a) == *static_cast<const Header*>(b); },
+         same_sample<Header>,
          "00 08 00 00  00 00 00 12  00 00 00 08  00 00 00 01  00 00 00 02  00 00 00 02 66 00"},
         {"BaseDataType XCDR1", std::make_unique<BaseDataTypePubSubType>(),
          std::make_shared<BaseDataType>(data_a()),
-         [](const void* a, const void* b)
-         {
-             return *static_cast<const BaseDataType*>(a) == *static_cast<const BaseDataType*>(b);
-         },
+         same_sample<BaseDataType>,
          "00 00 00 00  00 00 00 01  00 00 00 07  00 00 00 02  00 00 00 00"
          " 3f f8 00 00 00 00 00 00  c0 00 00 00 00 00 00 00"
          " 00 00 00 02  00 00 00 03 61 62 00  00  00 00 00 01 00"},
         {"BaseDataType XCDR2", std::make_unique<BaseDataTypePubSubType>(),
          std::make_shared<BaseDataType>(data_a()),
-         [](const void* a, const void* b)
-         {
-             return *static_cast<const BaseDataType*>(a) == *static_cast<const BaseDataType*>(b);
-         },
+         same_sample<BaseDataType>,
          "00 08 00 00  00 00 00 31  00 00 00 01  00 00 00 07  00 00 00 02"
          " 3f f8 00 00 00 00 00 00  c0 00 00 00 00 00 00 00"
          " 00 00 00 11  00 00 00 02  00 00 00 03 61 62 00  00  00 00 00 01 00"},
@@ -479,23 +468,8 @@ TEST(CdrEncoding, RoundTripKeepsEveryValue)
 
 TEST(SupportClasses, SerializeIntoTooSmallPayloadFailsAndKeepsLength)
 {
-    TimePubSubType time_support;
-    HeaderPubSubType header_support;
-    BaseDataTypePubSubType data_support;
-    const Time time = make_time(1, 2);
-    const Header header = make_header(1, 2, "base_link");
-    const BaseDataType data = data_a();
-    const struct
-    {
-        const char* name;
-        TopicDataType& support;
-        const void* sample;
-    } cases[] = {
-        {"Time", time_support, &time},
-        {"Header", header_support, &header},
-        {"BaseDataType", data_support, &data},
-    };
-    for (const auto& c : cases)
+    EachType each("base_link");
+    for (const SampleRow& c : each.rows())
     {
         for (DataRepresentationId_t representation : {XCDR1, XCDR2})
         {
@@ -528,12 +502,7 @@ TEST(SupportClasses, StringsHoldingNulAreRefused)
     const Header header = make_header(1, 2, with_nul);
     const BaseDataType data_last = make_data({1}, {1.0}, {"ok", with_nul});
     const BaseDataType data_only_nul = make_data({}, {}, {std::string(1, '\0')});
-    const struct
-    {
-        const char* name;
-        TopicDataType& support;
-        const void* sample;
-    } cases[] = {
+    const SampleRow cases[] = {
         {"Header frame_id", header_support, &header},
         {"BaseDataType second string", data_support, &data_last},
         {"BaseDataType string of one NUL", data_support, &data_only_nul},
@@ -556,12 +525,7 @@ TEST(CdrDecoding, MalformedPayloadsAreRefused)
     TimePubSubType time_support;
     HeaderPubSubType header_support;
     BaseDataTypePubSubType data_support;
-    const struct
-    {
-        const char* name;
-        TopicDataType& support;
-        const char* bytes;
-    } cases[] = {
+    const PayloadRow cases[] = {
         {"no data at all", time_support, ""},
         {"encapsulation only", time_support, "00 01 00 00"},
         {"unknown encoding identifier", time_support, "00 ff 00 00  01 00 00 00  02 00 00 00"},
@@ -597,12 +561,7 @@ TEST(CdrDecoding, HostileCountsFailWithoutLargeAllocations)
 {
     HeaderPubSubType header_support;
     BaseDataTypePubSubType data_support;
-    const struct
-    {
-        const char* name;
-        TopicDataType& support;
-        const char* bytes;
-    } cases[] = {
+    const PayloadRow cases[] = {
         {"XCDR1 string count 0x7fffffff", data_support,
          "00 01 00 00  00 00 00 00  00 00 00 00  ff ff ff 7f  01 00 00 00"},
         {"XCDR1 string count 0xffffffff", data_support,
@@ -762,23 +721,8 @@ TEST(SupportClasses, CreateAndDeleteData)
 
 TEST(SupportClasses, ComputeKeyAnswersNoAndLeavesHandle)
 {
-    TimePubSubType time_support;
-    HeaderPubSubType header_support;
-    BaseDataTypePubSubType data_support;
-    const Time time = make_time(1, 2);
-    const Header header = make_header(1, 2, "f");
-    const BaseDataType data = data_a();
-    const struct
-    {
-        const char* name;
-        TopicDataType& support;
-        const void* sample;
-    } cases[] = {
-        {"Time", time_support, &time},
-        {"Header", header_support, &header},
-        {"BaseDataType", data_support, &data},
-    };
-    for (const auto& c : cases)
+    EachType each("f");
+    for (const SampleRow& c : each.rows())
     {
         SCOPED_TRACE(c.name);
         SerializedPayload_t payload(1024);

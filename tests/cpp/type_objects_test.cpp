@@ -28,6 +28,8 @@
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
 
 #include "payload_helpers.hpp"
+#include "sample_builders.hpp"
+#include "type_registry.hpp"
 
 using builtin_interfaces::msg::Time;
 using builtin_interfaces::msg::TimePubSubType;
@@ -36,37 +38,12 @@ using std_msgs::msg::BaseDataTypePubSubType;
 using std_msgs::msg::Header;
 using std_msgs::msg::HeaderPubSubType;
 using namespace test_payloads;
+using namespace test_registry;
+using namespace test_samples;
 using namespace eprosima::fastdds::dds;
 namespace x = eprosima::fastdds::dds::xtypes;
 
 namespace {
-
-x::ITypeObjectRegistry& registry()
-{
-    return DomainParticipantFactory::get_instance()->type_object_registry();
-}
-
-bool registered(
-        const std::string& name)
-{
-    x::TypeIdentifierPair ids;
-    return RETCODE_OK == registry().get_type_identifiers(name, ids);
-}
-
-// The dynamic type Fast DDS builds from the complete type object we registered.
-DynamicType::_ref_type dynamic_type_of(
-        TopicDataType& support)
-{
-    support.register_type_object_representation();
-    x::TypeObjectPair objects;
-    if (RETCODE_OK != registry().get_type_objects(support.get_name(), objects))
-    {
-        return {};
-    }
-    DynamicTypeBuilder::_ref_type builder =
-            DynamicTypeBuilderFactory::get_instance()->create_type_w_type_object(objects.complete_type_object);
-    return builder ? builder->build() : DynamicType::_ref_type();
-}
 
 struct ExpectedMember
 {
@@ -134,10 +111,10 @@ TEST(TypeObjects, RegistrationFillsTheSupportAndTheRegistry)
         const char* name;
         std::vector<const char*> also_registered;
     } cases[] = {
-        {[] { return std::make_unique<TimePubSubType>(); }, "builtin_interfaces::msg::Time", {}},
-        {[] { return std::make_unique<HeaderPubSubType>(); }, "std_msgs::msg::Header",
+        {new_support<TimePubSubType>, "builtin_interfaces::msg::Time", {}},
+        {new_support<HeaderPubSubType>, "std_msgs::msg::Header",
          {"builtin_interfaces::msg::Time", "anonymous_string_unbounded"}},
-        {[] { return std::make_unique<BaseDataTypePubSubType>(); }, "std_msgs::msg::BaseDataType",
+        {new_support<BaseDataTypePubSubType>, "std_msgs::msg::BaseDataType",
          {"anonymous_sequence_int32_t_unbounded", "anonymous_sequence_double_unbounded",
           "anonymous_string_unbounded", "anonymous_sequence_anonymous_string_unbounded_unbounded"}},
     };
@@ -259,46 +236,9 @@ void expect_same_as_fast_dds(
             EXPECT_EQ(dynamic_support.calculate_serialized_size(&data, representation),
                     support.calculate_serialized_size(&sample, representation));
 
-            SerializedPayload_t payload;
-            fill(payload, ours);
-            DynamicData::_ref_type decoded = DynamicDataFactory::get_instance()->create_data(type);
-            ASSERT_TRUE(dynamic_support.deserialize(payload, &decoded));
-            EXPECT_TRUE(decoded->equals(data));
+            ASSERT_NO_FATAL_FAILURE(expect_fast_dds_decodes(dynamic_support, type, ours, data));
         }
     }
-}
-
-Time make_time(
-        int32_t sec,
-        uint32_t nanosec)
-{
-    Time t;
-    t.sec(sec);
-    t.nanosec(nanosec);
-    return t;
-}
-
-Header make_header(
-        int32_t sec,
-        uint32_t nanosec,
-        const std::string& frame)
-{
-    Header h;
-    h.stamp(make_time(sec, nanosec));
-    h.frame_id(frame);
-    return h;
-}
-
-BaseDataType make_data(
-        std::vector<int32_t> ints,
-        std::vector<double> doubles,
-        std::vector<std::string> strings)
-{
-    BaseDataType d;
-    d.arg_int(ints);
-    d.arg_double(doubles);
-    d.arg_string(strings);
-    return d;
 }
 
 } // namespace
@@ -326,8 +266,8 @@ TEST(TypeObjects, BaseDataTypeEncodesLikeFastDdsDynamicTypes)
 {
     expect_same_as_fast_dds<BaseDataTypePubSubType, BaseDataType>({
         {"default", BaseDataType()},
-        {"padded doubles", make_data({7}, {1.5, -2.0}, {"ab", ""})},
-        {"doubles aligned 4 in XCDR2", make_data({7, 8}, {0.5}, {})},
+        {"padded doubles", data_a()},
+        {"doubles aligned 4 in XCDR2", data_b()},
         {"empty doubles after an odd count", make_data({7}, {}, {"x"})},
         {"strings only", make_data({}, {}, {"", "a", "ab", "abc", "abcd"})},
     });
