@@ -1,0 +1,224 @@
+// Fuzz entry over `deserialize` of every delivered type. Input: one byte that
+// selects the type (fuzz_types.hpp), then the payload, encapsulation included.
+//
+// Besides "no crash, no leak, no huge allocation" (the sanitizers and
+// libFuzzer's limits), every accepted payload must survive a round trip:
+// its sample encodes within calculate_serialized_size() bytes (unless
+// the encoder refuses it, e.g. a decoded string holding a NUL), and that
+// encoding decodes back to a sample that encodes to the same bytes.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <fastdds/dds/core/policy/QosPolicies.hpp>
+#include <fastdds/rtps/common/SerializedPayload.hpp>
+
+#include "fuzz_types.hpp"
+
+namespace {
+
+using eprosima::fastdds::dds::DataRepresentationId_t;
+using eprosima::fastdds::rtps::SerializedPayload_t;
+
+void fail(
+        const char* type,
+        const char* what)
+{
+    std::fprintf(stderr, "zandrel fuzz: %s: %s\n", type, what);
+    std::abort();
+}
+
+// A payload over a zeroed heap block of exactly its size, so any read or write
+// past the end is an AddressSanitizer report. Zeroed: Fast CDR skips padding
+// bytes without writing them, and encodings are compared byte for byte.
+class ExactPayload
+{
+public:
+
+    explicit ExactPayload(
+            size_t size)
+        : bytes_(new uint8_t[size == 0 ? 1 : size]())
+    {
+        payload_.data = bytes_.get();
+        payload_.max_size = static_cast<uint32_t>(size);
+        payload_.length = 0;
+    }
+
+    ExactPayload(
+            const uint8_t* data,
+            size_t size)
+        : ExactPayload(size)
+    {
+        if (size > 0)
+        {
+            std::memcpy(bytes_.get(), data, size);
+        }
+        payload_.length = static_cast<uint32_t>(size);
+    }
+
+    ~ExactPayload()
+    {
+        payload_.data = nullptr;    // owned by bytes_, not by the payload
+    }
+
+    SerializedPayload_t& payload()
+    {
+        return payload_;
+    }
+
+    bool same_bytes(
+            const ExactPayload& other) const
+    {
+        return payload_.length == other.payload_.length &&
+               std::memcmp(payload_.data, other.payload_.data, payload_.length) == 0;
+    }
+
+private:
+
+    std::unique_ptr<uint8_t[]> bytes_;
+    SerializedPayload_t payload_;
+};
+
+template<class Support>
+void check(
+        const char* name,
+        const uint8_t* data,
+        size_t size)
+{
+    using T = typename Support::type;
+    static Support support;
+
+    ExactPayload input(data, size);
+    T sample;
+    if (!support.deserialize(input.payload(), &sample))
+    {
+        return;
+    }
+    // A pool reuses samples: decoding over a filled one must behave the same.
+    if (!support.deserialize(input.payload(), &sample))
+    {
+        fail(name, "a payload decoded once is refused the second time");
+    }
+
+    // Encapsulations 0..3 are the XCDR1 ones; re-encode in the same version.
+    const bool xcdr1 = size >= 2 && data[0] == 0 && data[1] <= 3;
+    const DataRepresentationId_t representation = xcdr1 ?
+            eprosima::fastdds::dds::XCDR_DATA_REPRESENTATION :
+            eprosima::fastdds::dds::XCDR2_DATA_REPRESENTATION;
+
+    const uint32_t announced = support.calculate_serialized_size(&sample, representation);
+    ExactPayload encoded(announced);
+    if (!support.serialize(&sample, encoded.payload(), representation))
+    {
+        // Either refused outright, or the announced size was too small.
+        ExactPayload roomy(static_cast<size_t>(announced) * 2 + 4096);
+        if (support.serialize(&sample, roomy.payload(), representation))
+        {
+            fail(name, "encoding needs more than calculate_serialized_size() announced");
+        }
+        return;
+    }
+    // Fast CDR's size calculator may count alignment of an empty sequence.
+    if (encoded.payload().length > announced)
+    {
+        fail(name, "encoded length exceeds calculate_serialized_size()");
+    }
+
+    T again;
+    if (!support.deserialize(encoded.payload(), &again))
+    {
+        fail(name, "our own encoding of a decoded sample is refused");
+    }
+    ExactPayload reencoded(announced);
+    if (!support.serialize(&again, reencoded.payload(), representation) ||
+            !encoded.same_bytes(reencoded))
+    {
+        fail(name, "decode(encode(sample)) does not encode to the same bytes");
+    }
+}
+
+using Checker = void (*)(const char*, const uint8_t*, size_t);
+
+template<size_t... I>
+constexpr std::array<Checker, sizeof...(I)> make_checkers(
+        std::index_sequence<I...>)
+{
+    return {{&check<typename std::tuple_element<I, zandrel_fuzz::Supports>::type>...}};
+}
+
+constexpr auto kCheckers = make_checkers(std::make_index_sequence<zandrel_fuzz::kTypeCount>());
+
+// ZANDREL_FUZZ_TYPE=<index or short name> keeps a run on one type.
+int forced_type()
+{
+    static const int forced = []
+            {
+                const char* value = std::getenv("ZANDREL_FUZZ_TYPE");
+                if (value == nullptr || *value == '\0')
+                {
+                    return -1;
+                }
+                for (size_t i = 0; i < zandrel_fuzz::kTypeCount; ++i)
+                {
+                    if (std::strcmp(value, zandrel_fuzz::kTypeNames[i]) == 0)
+                    {
+                        return static_cast<int>(i);
+                    }
+                }
+                const int index = std::atoi(value);
+                if (index < 0 || static_cast<size_t>(index) >= zandrel_fuzz::kTypeCount)
+                {
+                    std::fprintf(stderr, "ZANDREL_FUZZ_TYPE: unknown type %s\n", value);
+                    std::exit(2);
+                }
+                return index;
+            }();
+    return forced;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(
+        const uint8_t* data,
+        size_t size)
+{
+    if (size == 0)
+    {
+        return 0;
+    }
+    const size_t type = data[0] % zandrel_fuzz::kTypeCount;
+    const int forced = forced_type();
+    if (forced >= 0 && static_cast<size_t>(forced) != type)
+    {
+        return -1;    // keeps other types out of a one-type corpus
+    }
+    kCheckers[type](zandrel_fuzz::kTypeNames[type], data + 1, size - 1);
+    return 0;
+}
+
+#ifdef ZANDREL_LIBFUZZER
+extern "C" size_t LLVMFuzzerMutate(
+        uint8_t* data,
+        size_t size,
+        size_t max_size);
+
+// The default mutations, with the selector byte pinned on a one-type run.
+extern "C" size_t LLVMFuzzerCustomMutator(
+        uint8_t* data,
+        size_t size,
+        size_t max_size,
+        unsigned int)
+{
+    size = LLVMFuzzerMutate(data, size, max_size);
+    const int forced = forced_type();
+    if (forced >= 0 && size > 0)
+    {
+        data[0] = static_cast<uint8_t>(forced);
+    }
+    return size;
+}
+#endif
