@@ -17,7 +17,7 @@ import sys
 import jinja2
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idl_model import PRIMITIVES, Reader, Struct  # noqa: E402
+from idl_model import PRIMITIVES, Alias, Reader, Struct, resolve_alias  # noqa: E402
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
 
@@ -32,12 +32,6 @@ def by_value(t):
 def is_container(t):
     """Members that a move leaves empty."""
     return resolve_alias(t).kind in ("string", "sequence")
-
-
-def resolve_alias(t):
-    while t.kind == "alias":
-        t = t.decl.type
-    return t
 
 
 def has_rvalue_setter(member, owner):
@@ -141,7 +135,6 @@ def type_ref(t):
 
 def registered_types(family):
     """Structures and aliases have registration functions."""
-    from idl_model import Alias
     return [d for d in family.declarations if isinstance(d, (Struct, Alias))]
 
 

@@ -43,10 +43,6 @@ class Type:
         return "::".join(self.scope + (self.name,))
 
     @property
-    def is_message(self):
-        return self.kind == "struct"
-
-    @property
     def cpp(self):
         if self.kind == "primitive":
             return PRIMITIVES[self.name][0]
@@ -57,6 +53,13 @@ class Type:
         if self.kind == "array":
             return "std::array<%s, %d>" % (self.element.cpp, self.length)
         return self.qualified
+
+
+def resolve_alias(t):
+    """The type behind any chain of typedefs."""
+    while t.kind == "alias":
+        t = t.decl.type
+    return t
 
 
 @dataclass

@@ -1,12 +1,11 @@
 """The SWIG interface file of one Python module, from the IDL of its families."""
 
-from idl_model import PRIMITIVES, Reader
+from idl_model import PRIMITIVES, Reader, resolve_alias
 
 
 def bound_by_modifiable_getter(t):
     """Sequences and fixed-size arrays are bound through the getter that
     returns a modifiable reference (SWIG turns const vectors into tuples)."""
-    from generate import resolve_alias
     return resolve_alias(t).kind in ("sequence", "array")
 
 
@@ -35,7 +34,6 @@ def _element_name(t):
 
 
 def _containers(t):
-    from generate import resolve_alias
     t = resolve_alias(t)
     if t.kind in ("sequence", "array"):
         yield t

@@ -437,10 +437,3 @@ inline int convert_sample(PyObject* obj, void** out, swig_type_info* message_typ
 %define ZANDREL_SUPPORT_CONVERSION(SUPPORT...)
 ZANDREL_CONVERSION(SUPPORT, eprosima::fastdds::dds::TopicDataType)
 %enddef
-
-// Generated support classes are 392 bytes; modules allocate them by sizeof.
-%define ZANDREL_SUPPORT_SIZE_CHECK(SUPPORT...)
-%{
-static_assert(sizeof(SUPPORT) == 392, "support objects are 392 bytes");
-%}
-%enddef
