@@ -320,9 +320,11 @@ namespace zandrel_binding {
 // sample made by one module is accepted by every module that binds its type.
 using SampleTable = std::unordered_map<void*, swig_type_info*>;
 
+constexpr const char* sample_table_capsule = "swig_runtime_data4.zandrel_live_samples";
+
 inline void delete_sample_table(PyObject* capsule)
 {
-    delete static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, "swig_runtime_data4.zandrel_live_samples"));
+    delete static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, sample_table_capsule));
 }
 
 inline SampleTable& live_samples()
@@ -332,19 +334,18 @@ inline SampleTable& live_samples()
     {
         return *samples;
     }
-    static const char* const capsule_name = "swig_runtime_data4.zandrel_live_samples";
     PyObject* runtime = PyImport_AddModule("swig_runtime_data4");
     PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, "zandrel_live_samples") : nullptr;
     if (capsule)
     {
-        samples = static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, capsule_name));
+        samples = static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, sample_table_capsule));
         Py_DECREF(capsule);
     }
     if (!samples)
     {
         PyErr_Clear();
         samples = new SampleTable();
-        capsule = PyCapsule_New(samples, capsule_name, &delete_sample_table);
+        capsule = PyCapsule_New(samples, sample_table_capsule, &delete_sample_table);
         if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
         {
             // Without the runtime module the table stays this module's own.

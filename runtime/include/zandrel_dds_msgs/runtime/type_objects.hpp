@@ -164,6 +164,15 @@ inline void already_registered(
     log_error(site, line, name + " already registered in TypeObjectRegistry for a different type.");
 }
 
+// The detail of a named type: its name, no annotations.
+inline x::CompleteTypeDetail type_detail(
+        const std::string& name)
+{
+    return x::TypeObjectUtils::build_complete_type_detail(
+        eprosima::fastcdr::optional<x::AppliedBuiltinTypeAnnotations>(),
+        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>(), name);
+}
+
 inline bool resolve(
         const TypeRef& type,
         TypeIdentifierPair& pair,
@@ -273,9 +282,7 @@ inline void register_struct(
     }
     x::StructTypeFlag flags = x::TypeObjectUtils::build_struct_type_flag(
         x::ExtensibilityKind::APPENDABLE, false, false);
-    x::CompleteTypeDetail detail = x::TypeObjectUtils::build_complete_type_detail(
-        eprosima::fastcdr::optional<x::AppliedBuiltinTypeAnnotations>(),
-        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>(), name);
+    x::CompleteTypeDetail detail = type_detail(name);
     x::CompleteStructHeader header = x::TypeObjectUtils::build_complete_struct_header(x::TypeIdentifier(), detail);
     x::CompleteStructMemberSeq member_seq;
     x::MemberId id {0};
@@ -305,6 +312,40 @@ inline void register_struct(
     x::CompleteStructType struct_type = x::TypeObjectUtils::build_complete_struct_type(flags, header, member_seq);
     if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
             x::TypeObjectUtils::build_and_register_struct_type_object(struct_type, name, pair))
+    {
+        already_registered(site, __LINE__, name);
+    }
+}
+
+inline void register_alias(
+        const std::string& name,
+        const TypeRef& array,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    if (lookup(name, pair))
+    {
+        return;
+    }
+    x::CompleteTypeDetail detail = type_detail(name);
+    x::CompleteAliasHeader header = x::TypeObjectUtils::build_complete_alias_header(detail);
+    if (!resolve_collection(array, pair, site))
+    {
+        return;
+    }
+    const x::TypeIdentifier* related = complete_identifier(pair);
+    if (nullptr == related)
+    {
+        log_error(site, __LINE__, name + " related TypeIdentifier inconsistent.");
+        return;
+    }
+    x::CommonAliasBody common = x::TypeObjectUtils::build_common_alias_body(0, *related);
+    x::CompleteAliasBody body = x::TypeObjectUtils::build_complete_alias_body(common,
+            eprosima::fastcdr::optional<x::AppliedBuiltinMemberAnnotations>(),
+            eprosima::fastcdr::optional<x::AppliedAnnotationSeq>());
+    x::CompleteAliasType alias_type = x::TypeObjectUtils::build_complete_alias_type(0, header, body);
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
+            x::TypeObjectUtils::build_and_register_alias_type_object(alias_type, name, pair))
     {
         already_registered(site, __LINE__, name);
     }
@@ -351,46 +392,6 @@ inline void register_struct(
                 detail::register_struct(name, members, pair, site);
             });
 }
-
-namespace detail {
-
-inline void register_alias(
-        const std::string& name,
-        const TypeRef& array,
-        TypeIdentifierPair& pair,
-        const Site& site)
-{
-    if (lookup(name, pair))
-    {
-        return;
-    }
-    x::CompleteTypeDetail detail = x::TypeObjectUtils::build_complete_type_detail(
-        eprosima::fastcdr::optional<x::AppliedBuiltinTypeAnnotations>(),
-        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>(), name);
-    x::CompleteAliasHeader header = x::TypeObjectUtils::build_complete_alias_header(detail);
-    if (!resolve_collection(array, pair, site))
-    {
-        return;
-    }
-    const x::TypeIdentifier* related = complete_identifier(pair);
-    if (nullptr == related)
-    {
-        log_error(site, __LINE__, name + " related TypeIdentifier inconsistent.");
-        return;
-    }
-    x::CommonAliasBody common = x::TypeObjectUtils::build_common_alias_body(0, *related);
-    x::CompleteAliasBody body = x::TypeObjectUtils::build_complete_alias_body(common,
-            eprosima::fastcdr::optional<x::AppliedBuiltinMemberAnnotations>(),
-            eprosima::fastcdr::optional<x::AppliedAnnotationSeq>());
-    x::CompleteAliasType alias_type = x::TypeObjectUtils::build_complete_alias_type(0, header, body);
-    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
-            x::TypeObjectUtils::build_and_register_alias_type_object(alias_type, name, pair))
-    {
-        already_registered(site, __LINE__, name);
-    }
-}
-
-} // namespace detail
 
 // Makes sure the registry holds `name` as an alias of the anonymous array
 // `array`, and leaves its identifiers in `pair`. Failures are logged, never thrown.
