@@ -8,7 +8,6 @@ import math
 import subprocess
 import sys
 import textwrap
-import types
 
 import pytest
 
@@ -99,99 +98,7 @@ def raises_text(exc, text, call, *args):
     assert str(info.value) == text
 
 
-# ---------------------------------------------------------------------------
-# Method table, calling forms, constants
-
-ITERATOR = """delete_SwigPyIterator O SwigPyIterator_value O SwigPyIterator_incr V SwigPyIterator_decr V
-    SwigPyIterator_distance V SwigPyIterator_equal V SwigPyIterator_copy O SwigPyIterator_next O
-    SwigPyIterator___next__ O SwigPyIterator_previous O SwigPyIterator_advance V SwigPyIterator___eq__ V
-    SwigPyIterator___ne__ V SwigPyIterator___iadd__ V SwigPyIterator___isub__ V SwigPyIterator___add__ V
-    SwigPyIterator___sub__ V SwigPyIterator_swigregister O"""
-VECTOR = """{v}_iterator O {v}___nonzero__ O {v}___bool__ O {v}___len__ O {v}___getslice__ V
-    {v}___setslice__ V {v}___delslice__ V {v}___delitem__ V {v}___getitem__ V {v}___setitem__ V {v}_pop O
-    {v}_append V {v}_empty O {v}_size O {v}_swap V {v}_begin O {v}_end O {v}_rbegin O {v}_rend O {v}_clear O
-    {v}_get_allocator O {v}_pop_back O {v}_erase V new_{v} V {v}_push_back V {v}_front O {v}_back O
-    {v}_assign V {v}_resize V {v}_insert V {v}_reserve V {v}_capacity O {v}_get_buffer O delete_{v} O
-    {v}_swigregister O {v}_swiginit V"""
-SEQUENCE = """delete__{t}Seq O _{t}Seq_swigregister O delete_{t}Seq O new_{t}Seq V {t}Seq___len__ O
-    {t}Seq___getitem__ V {t}Seq_swigregister O {t}Seq_swiginit V"""
-MESSAGE = """delete_{t} O new_{t} V {t}___eq__ V {t}___ne__ V {t}_rows V {t}_cols V {t}_data V
-    {t}_swigregister O {t}_swiginit V"""
-SUPPORT = """new_{t}PubSubType N delete_{t}PubSubType O {t}PubSubType_serialize V
-    {t}PubSubType_deserialize V {t}PubSubType_calculate_serialized_size V {t}PubSubType_compute_key V
-    {t}PubSubType_create_data O {t}PubSubType_delete_data V
-    {t}PubSubType_register_type_object_representation O {t}PubSubType_is_bounded O {t}PubSubType_is_plain V
-    {t}PubSubType_construct_sample V {t}PubSubType_swigregister O {t}PubSubType_swiginit V"""
-
-
-def block(template, **names):
-    words = template.format(**names).split()
-    return list(zip(words[0::2], words[1::2]))
-
-
-def expected_table():
-    table = [("SWIG_PyInstanceMethod_New", "O")] + block(ITERATOR)
-    for t in MATRICES:
-        vector = VECTOR_OF[t]
-        table += [e for e in block(VECTOR, v=vector)
-                  if vector != "bool_vector" or not e[0].endswith("_get_buffer")]
-        table += block(SEQUENCE, t=t)
-    for template in (MESSAGE, SUPPORT):
-        for t in MATRICES:
-            table += block(template, t=t)
-    return table
-
-
-EXPECTED_TABLE = expected_table()
-
-
-def flat_functions():
-    return [name for name, value in vars(ext).items() if isinstance(value, types.BuiltinFunctionType)]
-
-
-def calling_form(name):
-    # Python itself refuses a wrong count for N and O; V leaves it to the
-    # wrapper, whose comparisons answer NotImplemented instead of raising.
-    try:
-        result = fn(name)(*[None] * 7)
-    except TypeError as error:
-        text = str(error)
-    except SystemError as error:
-        # Stock SWIG 4.0.2: an overloaded operator answers NotImplemented
-        # over its pending count error.
-        text = str(error.__cause__)
-    else:
-        assert result is NotImplemented, name
-        return "V"
-    if "takes no arguments (7 given)" in text:
-        return "N"
-    if "takes exactly one argument (7 given)" in text:
-        return "O"
-    assert text.startswith(name + " expected ") or text == "swiginit expected 2 arguments, got 7", text
-    return "V"
-
-
-def test_method_table_has_its_219_entries_in_order():
-    assert len(EXPECTED_TABLE) == 219
-    assert flat_functions() == [name for name, _ in EXPECTED_TABLE]
-
-
-@pytest.mark.parametrize("name,form", EXPECTED_TABLE, ids=[n for n, _ in EXPECTED_TABLE])
-def test_calling_form(name, form):
-    assert calling_form(name) == form
-
-
-def test_no_docstrings_and_constants_in_order():
-    assert ext.__doc__ is None
-    assert [n for n in flat_functions() if fn(n).__doc__] == []
-    constants = [(k, v) for k, v in vars(ext).items()
-                 if not k.startswith("__") and not isinstance(v, types.BuiltinFunctionType)]
-    # Fast CDR 2.2.5 is what the build's headers say (a known deviation from 2.2.4).
-    assert constants == [
-        ("FASTCDR_VERSION_MAJOR", 2), ("FASTCDR_VERSION_MINOR", 2), ("FASTCDR_VERSION_MICRO", 5),
-        ("FASTCDR_VERSION_STR", "2.2.5"), ("HAVE_CXX11", 1), ("FASTCDR_IS_BIG_ENDIAN_TARGET", 0),
-        ("FASTCDR_HAVE_FLOAT128", 1), ("FASTCDR_SIZEOF_LONG_DOUBLE", 16), ("FASTDDS_GEN_API_VER", 3)]
-    assert [type(v) for _, v in constants] == [int] * 3 + [str] + [int] * 5
+# The method table, calling forms and constants: test_module_tables.py.
 
 
 # ---------------------------------------------------------------------------
