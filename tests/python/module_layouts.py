@@ -262,10 +262,35 @@ MATRIX_BASE = (
     struct("zandrel_msgs::msg::BoolMatrix", "rows", "cols", ("data", BOOL_VECTOR)),
     struct("zandrel_msgs::msg::Uint8Matrix", "rows", "cols", ("data", UINT8_VECTOR)),
 )
+TACTILE_SENSOR = (
+    struct("zandrel_msgs::msg::TactileSensorSurface", "sensor_id", "sensor_name", "uint8_data", "double_data",
+           "boolean_data", "calibration_factor", "threshold_value"),
+    struct("zandrel_msgs::msg::GripperSensorData", "header",
+           ("tactile_sensors", vector_of("zandrel_msgs::msg::TactileSensorSurface")), "sensor_count"),
+    struct("zandrel_msgs::msg::BodySensorData", "header",
+           ("tactile_sensors", vector_of("zandrel_msgs::msg::TactileSensorSurface")), "sensor_count"),
+)
+UUID = (struct("unique_identifier_msgs::msg::UUID", ("uuid", array_of("uint8_t", "unsigned_char", 16))),)
+GOAL_STATUS = (
+    struct("action_msgs::msg::GoalInfo", "goal_id", "stamp"),
+    struct("action_msgs::msg::GoalStatus", "goal_info", "status"),
+    struct("action_msgs::msg::GoalStatusArray", ("status_list", vector_of("action_msgs::msg::GoalStatus"))),
+)
+GET_CURRENT_ACTION = (
+    struct("zandrel_msgs::srv::GetCurrentAction_Request", "dummy"),
+    struct("zandrel_msgs::srv::GetCurrentAction_Response", "success", "action_name", "goal_status",
+           "status_description"),
+)
 
 # -- the modules --------------------------------------------------------------------
 MODULES = [
     Module("_motor_service_py", (TIME, HEADER, BASE_DATA_TYPE),
            ("base_struct_types", "msg_header_types", "msg_time_types"), methods=217, types=43),
     Module("_matrix_base_py", (MATRIX_BASE,), ("matrix_base_types",), methods=219, types=44),
+    Module("_tactile_sensor_py", (TIME, HEADER, MATRIX_BASE, TACTILE_SENSOR),
+           ("tactile_sensor_types", "msg_header_types", "msg_time_types", "matrix_base_types"),
+           methods=411, types=66),
+    Module("_get_current_action_py", (TIME, UUID, GOAL_STATUS, GET_CURRENT_ACTION),
+           ("get_current_action_types", "action_msgs_types", "msg_uuid_types", "msg_time_types"),
+           methods=288, types=55),
 ]
