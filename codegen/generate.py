@@ -47,8 +47,12 @@ def has_rvalue_setter(member, owner):
     return False
 
 
-def initializer(t):
-    t = resolve_alias(t)
+def initializer(member):
+    """A member's default: its @default value, else zero, false, the first
+    enumerator or an empty value."""
+    t = resolve_alias(member.type)
+    if member.default is not None:
+        return "{%s}" % member.default
     if t.kind == "primitive":
         return "{false}" if t.cpp == "bool" else "{0}"
     if t.kind == "enum":
@@ -133,6 +137,20 @@ def type_ref(t):
         t.qualified, "::".join(t.scope), t.name)
 
 
+def included_families(family):
+    """Every family that `family` includes, directly or through another, once
+    each, in the order of first inclusion."""
+    seen = {}
+
+    def visit(f):
+        for inc in f.includes:
+            if inc.path not in seen:
+                seen[inc.path] = inc
+                visit(inc)
+    visit(family)
+    return list(seen.values())
+
+
 def registered_types(family):
     """Structures and aliases have registration functions."""
     return [d for d in family.declarations if isinstance(d, (Struct, Alias))]
@@ -144,7 +162,8 @@ def environment():
                              undefined=jinja2.StrictUndefined)
     env.filters.update(by_value=by_value, is_container=is_container, has_rvalue_setter=has_rvalue_setter,
                        initializer=initializer, may_hold_text=may_hold_text, max_cdr_size=max_cdr_size,
-                       is_bounded=is_bounded, type_ref=type_ref, registered_types=registered_types)
+                       is_bounded=is_bounded, type_ref=type_ref, registered_types=registered_types,
+                       included_families=included_families)
     return env
 
 

@@ -1,8 +1,8 @@
 """A small IDL reader for the subset this package uses.
 
-It understands nested modules, structures (with @appendable), enumerations,
-typedefs, constants, `sequence<T>`, `string`, fixed-size arrays and
-`#include "Other.idl"`. Types brought in by an include belong to the family
+It understands nested modules, structures (with @appendable, and members
+with @default(value)), enumerations, typedefs, constants, `sequence<T>`,
+`string`, fixed-size arrays and `#include "Other.idl"`. Types brought in by an include belong to the family
 of the file that defines them, so a generator can tell its own types from
 the ones another family supports.
 """
@@ -66,6 +66,7 @@ def resolve_alias(t):
 class Member:
     name: str
     type: Type
+    default: str = None            # the value of @default(...), when given
 
 
 @dataclass
@@ -187,11 +188,16 @@ class Reader:
                 annotations = []
                 self._expect("{")
                 while self._peek() != "}":
+                    default = None
+                    while self._peek().startswith("@"):
+                        name, value = self._annotation()
+                        if name == "default":
+                            default = value
                     mtype = self._type(scope)
                     mname = self._next()
                     mtype = self._array_suffix(mtype)
                     self._expect(";")
-                    decl.members.append(Member(mname, mtype))
+                    decl.members.append(Member(mname, mtype, default))
                 self._expect("}")
                 self._expect(";")
                 self._declare(family, decl)
@@ -243,6 +249,16 @@ class Reader:
         got = self._next()
         if got != t:
             raise SyntaxError("expected %r, got %r" % (t, got))
+
+    def _annotation(self):
+        """An annotation and the value in its parentheses, if any."""
+        name = self._next()[1:]
+        value = None
+        if self._peek() == "(":
+            self._next()
+            value = self._next()
+            self._expect(")")
+        return name, value
 
     def _array_suffix(self, base):
         dims = []

@@ -281,6 +281,14 @@ GET_CURRENT_ACTION = (
     struct("zandrel_msgs::srv::GetCurrentAction_Response", "success", "action_name", "goal_status",
            "status_description"),
 )
+PELLUX_CMD = (
+    struct("zandrel_msgs::msg::VelocitySourceCmd", "header", "desired_source"),
+    struct("zandrel_msgs::msg::VelocityCmd", "header", "vx", "vy", "yaw", "duration"),
+    struct("zandrel_msgs::msg::RobotStandPoseCmd", "header", "delta_z", "delta_pitch", "delta_yaw"),
+    struct("zandrel_msgs::msg::WholeBodyFsmStateChangeCmd", "header", "desired_state"),
+    struct("zandrel_msgs::msg::UpperBodyFsmStateChangeCmd", "header", "desired_state"),
+)
+LOCOMOTION_CMD = (struct("zandrel_msgs::msg::LocomotionCmd", "header", "vel", "pose"),)
 
 # -- the modules --------------------------------------------------------------------
 MODULES = [
@@ -293,4 +301,9 @@ MODULES = [
     Module("_get_current_action_py", (TIME, UUID, GOAL_STATUS, GET_CURRENT_ACTION),
            ("get_current_action_types", "action_msgs_types", "msg_uuid_types", "msg_time_types"),
            methods=288, types=55),
+    Module("_pellux_cmd_py", (TIME, HEADER, PELLUX_CMD), ("pellux_cmd_types", "msg_header_types", "msg_time_types"),
+           methods=234, types=48),
+    Module("_locomotion_cmd_py", (TIME, HEADER, PELLUX_CMD, LOCOMOTION_CMD),
+           ("locomotion_cmd_types", "pellux_cmd_types", "msg_header_types", "msg_time_types"),
+           methods=265, types=52),
 ]
