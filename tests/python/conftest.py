@@ -7,6 +7,7 @@ import os
 import subprocess
 import sys
 import textwrap
+import types
 
 import pytest
 
@@ -137,3 +138,22 @@ def time_support():
     support = ext.new_TimePubSubType()
     yield support
     ext.delete_TimePubSubType(support)
+
+
+@pytest.fixture(scope="module", autouse=True)
+def own_proxy_classes(request):
+    """A returned object of a type that several modules bind is wrapped in the
+    proxy class registered last, so a test module would see the classes of
+    whichever proxy module pytest imported last. Before a test module runs,
+    the proxy modules it uses register their classes again, in the order they
+    were first imported."""
+    used = {id(value) for value in vars(request.module).values() if isinstance(value, types.ModuleType)}
+    suffix = "_swigregister"
+    for proxy in [m for m in list(sys.modules.values()) if id(m) in used]:
+        extension = getattr(proxy, "_" + proxy.__name__, None)
+        if not isinstance(extension, types.ModuleType):
+            continue
+        for name, register in vars(extension).items():
+            cls = getattr(proxy, name[:-len(suffix)], None) if name.endswith(suffix) else None
+            if isinstance(cls, type):
+                register(cls)
