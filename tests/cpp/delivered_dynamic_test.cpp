@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,15 @@
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
+#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
+#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 
 #include "delivered_samples.hpp"
 #include "payload_helpers.hpp"
+#include "sample_builders.hpp"
 #include "type_registry.hpp"
 
 namespace {
@@ -179,6 +183,107 @@ void fill_events(
             });
 }
 
+void set_doubles(
+        const DynamicData::_ref_type& data,
+        const std::vector<std::pair<const char*, double>>& members)
+{
+    for (const auto& m : members)
+    {
+        EXPECT_EQ(RETCODE_OK, data->set_float64_value(id_of(data, m.first), m.second)) << m.first;
+    }
+}
+
+void fill_velocity(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::VelocityCmd& v)
+{
+    fill_header(data, v.header());
+    set_doubles(data, {{"vx", v.vx()}, {"vy", v.vy()}, {"yaw", v.yaw()}, {"duration", v.duration()}});
+}
+
+void fill_pose(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::RobotStandPoseCmd& p)
+{
+    fill_header(data, p.header());
+    set_doubles(data, {{"delta_z", p.delta_z()}, {"delta_pitch", p.delta_pitch()}, {"delta_yaw", p.delta_yaw()}});
+}
+
+void fill_source(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::VelocitySourceCmd& c)
+{
+    fill_header(data, c.header());
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "desired_source"), c.desired_source()));
+}
+
+template<class StateChange>
+void fill_state_change(
+        const DynamicData::_ref_type& data,
+        const StateChange& c)
+{
+    fill_header(data, c.header());
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "desired_state"), c.desired_state()));
+}
+
+void fill_locomotion(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::LocomotionCmd& l)
+{
+    fill_header(data, l.header());
+    nested(data, "vel", [&](const DynamicData::_ref_type& vel)
+            {
+                fill_velocity(vel, l.vel());
+            });
+    nested(data, "pose", [&](const DynamicData::_ref_type& pose)
+            {
+                fill_pose(pose, l.pose());
+            });
+}
+
+// Commands whose doubles follow a 15-byte header: they are padded to 8 in
+// XCDR1 and to 4 in XCDR2.
+zandrel_msgs::msg::VelocityCmd velocity_example()
+{
+    zandrel_msgs::msg::VelocityCmd v;
+    v.header(test_samples::make_header(1, 2, "ab"));
+    v.vx(0.5);
+    v.vy(-1.25);
+    v.yaw(3.0e-300);
+    v.duration(0.0);
+    return v;
+}
+
+zandrel_msgs::msg::RobotStandPoseCmd pose_example()
+{
+    zandrel_msgs::msg::RobotStandPoseCmd p;
+    p.header(test_samples::make_header(-7, 8, "abc"));
+    p.delta_z(-0.0);
+    p.delta_pitch(1e10);
+    p.delta_yaw(-2.5);
+    return p;
+}
+
+template<class Command>
+Command code_example(
+        void (Command::* set)(uint8_t),
+        uint8_t value)
+{
+    Command c;
+    c.header(test_samples::make_header(3, 4, "base_link"));
+    (c.*set)(value);
+    return c;
+}
+
+zandrel_msgs::msg::LocomotionCmd locomotion_example()
+{
+    zandrel_msgs::msg::LocomotionCmd l;
+    l.header(test_samples::make_header(5, 6, "\xc3\xbc"));
+    l.vel(velocity_example());
+    l.pose(pose_example());
+    return l;
+}
+
 struct Case
 {
     std::string name;
@@ -218,12 +323,22 @@ std::vector<Case> cases()
         make_case<PvatData__32PubSubType>(delivered::pvat32_rich(), fill_pvat<PvatData__32>),
         make_case<PCLDataPubSubType>(delivered::pcl_rich(), fill_pcl),
         make_case<EventsInfoPubSubType>(delivered::events_rich(), fill_events),
+        make_case<VelocitySourceCmdPubSubType>(code_example(&VelocitySourceCmd::desired_source, 255), fill_source),
+        make_case<VelocityCmdPubSubType>(velocity_example(), fill_velocity),
+        make_case<RobotStandPoseCmdPubSubType>(pose_example(), fill_pose),
+        make_case<WholeBodyFsmStateChangeCmdPubSubType>(
+            code_example(&WholeBodyFsmStateChangeCmd::desired_state, 7), fill_state_change<WholeBodyFsmStateChangeCmd>),
+        make_case<UpperBodyFsmStateChangeCmdPubSubType>(
+            code_example(&UpperBodyFsmStateChangeCmd::desired_state, 9), fill_state_change<UpperBodyFsmStateChangeCmd>),
+        make_case<LocomotionCmdPubSubType>(locomotion_example(), fill_locomotion),
         // Defaults: empty strings and sequences only.
         make_case<TactileSensorSurfacePubSubType>(TactileSensorSurface(), fill_surface),
         make_case<GripperSensorDataPubSubType>(GripperSensorData(), fill_sensor_data<GripperSensorData>),
         make_case<PvatData__7PubSubType>(PvatData__7(), fill_pvat<PvatData__7>),
         make_case<PCLDataPubSubType>(PCLData(), fill_pcl),
         make_case<EventsInfoPubSubType>(EventsInfo(), fill_events),
+        make_case<VelocityCmdPubSubType>(VelocityCmd(), fill_velocity),
+        make_case<LocomotionCmdPubSubType>(LocomotionCmd(), fill_locomotion),
     };
 }
 

@@ -5,10 +5,10 @@ import math
 
 import pytest
 
-# Only the extension modules: importing their proxy modules here would change
-# which class wraps the Time and Header objects the other tests get back.
 import _locomotion_cmd_py as lx
 import _pellux_cmd_py as px
+import locomotion_cmd_py  # noqa: F401  (the proxy classes free what the flat functions make)
+import pellux_cmd_py  # noqa: F401
 from conftest import XCDR, XCDR2, arg_text, fds, raises_exactly, representation, run_python
 
 NS = "zandrel_msgs::msg::"
