@@ -36,29 +36,6 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 }
 }
 
-%include <std_string.i>
-%include <std_vector.i>
-%include <std_array.i>
-
-%import "fastdds_declarations.i"
-
-// Module constants: those of the Fast CDR headers the build uses; the
-// module's interface adds its API level with its first classes.
-%include <fastcdr/config.h>
-
-%{
-#include <fastdds/dds/core/LoanableSequence.hpp>
-#include <fastdds/dds/core/policy/QosPolicies.hpp>
-#include <fastdds/dds/topic/TopicDataType.hpp>
-#include <fastdds/rtps/common/InstanceHandle.hpp>
-#include <fastdds/rtps/common/SerializedPayload.hpp>
-
-#include <cstdint>
-#include <new>
-#include <stdexcept>
-#include <unordered_map>
-%}
-
 // -- exceptions -------------------------------------------------------------
 %exception {
     try
@@ -73,13 +50,17 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
     {
         SWIG_exception_fail(SWIG_MemoryError, "out of memory");
     }
+    catch (const std::out_of_range& e)
+    {
+        SWIG_exception_fail(SWIG_IndexError, e.what());
+    }
     catch (const std::exception& e)
     {
         SWIG_exception_fail(SWIG_RuntimeError, e.what());
     }
 }
 
-// front and back of an empty container are undefined in C++.
+// front, back and pop_back of an empty container are undefined in C++.
 %define ZANDREL_NONEMPTY_ACCESS(method)
 %exception method {
     if (arg1->empty())
@@ -91,6 +72,36 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 %enddef
 ZANDREL_NONEMPTY_ACCESS(front)
 ZANDREL_NONEMPTY_ACCESS(back)
+ZANDREL_NONEMPTY_ACCESS(pop_back)
+
+// -- indexes and slices of the vector and array classes -----------------------
+%{
+#include <cstddef>
+#include <stdexcept>
+
+namespace swig {
+
+// Python's index rule. Preferred to SWIG's template for the containers'
+// difference_type, it never negates the most negative index.
+inline size_t check_index(std::ptrdiff_t i, size_t size, bool insert = false)
+{
+    if (i < 0)
+    {
+        const size_t from_end = static_cast<size_t>(-(i + 1)) + 1;
+        if (from_end <= size)
+        {
+            return size - from_end;
+        }
+    }
+    else if (static_cast<size_t>(i) < size || (insert && static_cast<size_t>(i) == size))
+    {
+        return static_cast<size_t>(i);
+    }
+    throw std::out_of_range("index out of range");
+}
+
+} // namespace swig
+%}
 
 // -- the object a function works on -----------------------------------------
 %fragment("zandrel_forget", "header") {
@@ -131,6 +142,92 @@ SWIGINTERN void zandrel_forget(PyObject* wrapper)
     $1 = SWIG_CheckState(res) && vptr != 0;
   }
 }
+
+%include <std_string.i>
+%include <std_vector.i>
+%include <std_array.i>
+
+// SWIG's slice code assigns from its source while it writes the target, and
+// its count of the elements a step reaches overflows for steps near the
+// largest index. These overloads, more specialised than SWIG's templates,
+// copy the source first (as Python's list does) and bound the step by the
+// length, which reaches the same elements.
+%fragment("StdArrayTraits");
+%{
+namespace zandrel_binding {
+
+// The copy of a slice's source; a type of its own, so that SWIG's
+// templates take it and not these overloads again.
+template<class Sequence>
+struct SliceSource : Sequence
+{
+    explicit SliceSource(const Sequence& source)
+        : Sequence(source)
+    {
+    }
+};
+
+inline Py_ssize_t bounded_step(Py_ssize_t step, size_t size)
+{
+    const Py_ssize_t bound = size < static_cast<size_t>(PY_SSIZE_T_MAX) ? static_cast<Py_ssize_t>(size) + 1
+                                                                        : PY_SSIZE_T_MAX;
+    return step > bound ? bound : (step < -bound ? -bound : step);
+}
+
+} // namespace zandrel_binding
+
+namespace swig {
+
+template<class T, class A, class Difference>
+inline std::vector<T, A>* getslice(const std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step)
+{
+    return swig::getslice<std::vector<T, A>, Difference>(self, i, j,
+            zandrel_binding::bounded_step(step, self->size()));
+}
+
+template<class T, class A, class Difference>
+inline void delslice(std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step)
+{
+    swig::delslice<std::vector<T, A>, Difference>(self, i, j, zandrel_binding::bounded_step(step, self->size()));
+}
+
+template<class T, class A, class Difference>
+inline void setslice(std::vector<T, A>* self, Difference i, Difference j, Py_ssize_t step,
+        const std::vector<T, A>& source)
+{
+    const zandrel_binding::SliceSource<std::vector<T, A>> copy(source);
+    swig::setslice(self, i, j, zandrel_binding::bounded_step(step, self->size()), copy);
+}
+
+template<class T, size_t N, class Difference>
+inline void setslice(std::array<T, N>* self, Difference i, Difference j, Py_ssize_t step,
+        const std::array<T, N>& source)
+{
+    const zandrel_binding::SliceSource<std::array<T, N>> copy(source);
+    swig::setslice(self, i, j, step, copy);
+}
+
+} // namespace swig
+%}
+
+%import "fastdds_declarations.i"
+
+// Module constants: those of the Fast CDR headers the build uses; the
+// module's interface adds its API level with its first classes.
+%include <fastcdr/config.h>
+
+%{
+#include <fastdds/dds/core/LoanableSequence.hpp>
+#include <fastdds/dds/core/policy/QosPolicies.hpp>
+#include <fastdds/dds/topic/TopicDataType.hpp>
+#include <fastdds/rtps/common/InstanceHandle.hpp>
+#include <fastdds/rtps/common/SerializedPayload.hpp>
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+%}
 
 // -- views keep their owner alive -------------------------------------------
 %fragment("zandrel_keep_owner", "header") {
@@ -318,14 +415,11 @@ namespace zandrel_binding {
 // Samples made by create_data and not yet freed, with their message type.
 // The table is one for the process, kept beside SWIG's own runtime data, so a
 // sample made by one module is accepted by every module that binds its type.
+// It is never freed: every module keeps its address, and a finaliser may free
+// a sample while the interpreter shuts down, after the runtime module is gone.
 using SampleTable = std::unordered_map<void*, swig_type_info*>;
 
 constexpr const char* sample_table_capsule = "swig_runtime_data4.zandrel_live_samples";
-
-inline void delete_sample_table(PyObject* capsule)
-{
-    delete static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, sample_table_capsule));
-}
 
 inline SampleTable& live_samples()
 {
@@ -345,15 +439,11 @@ inline SampleTable& live_samples()
     {
         PyErr_Clear();
         samples = new SampleTable();
-        capsule = PyCapsule_New(samples, sample_table_capsule, &delete_sample_table);
+        capsule = PyCapsule_New(samples, sample_table_capsule, nullptr);
         if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
         {
             // Without the runtime module the table stays this module's own.
             PyErr_Clear();
-            if (capsule)
-            {
-                PyCapsule_SetDestructor(capsule, nullptr);
-            }
         }
         Py_XDECREF(capsule);
     }
