@@ -528,3 +528,83 @@ inline int convert_sample(PyObject* obj, void** out, swig_type_info* message_typ
 %define ZANDREL_SUPPORT_CONVERSION(SUPPORT...)
 ZANDREL_CONVERSION(SUPPORT, eprosima::fastdds::dds::TopicDataType)
 %enddef
+
+// -- vectors and arrays converted from Python sequences ------------------------
+// SWIG builds the new container and then fills it; when an element does not
+// convert (None among messages) or an array gets a sequence of another
+// length, the fill throws and SWIG's conversion loses the container. These
+// specialisations of its conversion keep the container until it is filled.
+%fragment("StdSequenceTraits");
+%fragment("StdArrayTraits");
+%{
+#include <memory>
+
+namespace zandrel_binding {
+
+template<class Sequence>
+int sequence_from_python(PyObject* obj, Sequence** out)
+{
+    if (obj == Py_None || SWIG_Python_GetSwigThis(obj))
+    {
+        Sequence* p = 0;
+        swig_type_info* descriptor = swig::type_info<Sequence>();
+        if (descriptor && SWIG_IsOK(SWIG_ConvertPtr(obj, (void**)&p, descriptor, 0)))
+        {
+            if (out)
+            {
+                *out = p;
+            }
+            return SWIG_OLDOBJ;
+        }
+        return SWIG_ERROR;
+    }
+    if (!PySequence_Check(obj))
+    {
+        return SWIG_ERROR;
+    }
+    try
+    {
+        swig::SwigPySequence_Cont<typename Sequence::value_type> items(obj);
+        if (!out)
+        {
+            return items.check() ? SWIG_OK : SWIG_ERROR;
+        }
+        std::unique_ptr<Sequence> filled(new Sequence());
+        swig::assign(items, filled.get());
+        *out = filled.release();
+        return SWIG_NEWOBJ;
+    }
+    catch (const std::exception& e)
+    {
+        if (out && !PyErr_Occurred())
+        {
+            PyErr_SetString(PyExc_TypeError, e.what());
+        }
+        return SWIG_ERROR;
+    }
+}
+
+} // namespace zandrel_binding
+
+namespace swig {
+
+template<class T, class A>
+struct traits_asptr_stdseq<std::vector<T, A>, T>
+{
+    static int asptr(PyObject* obj, std::vector<T, A>** out)
+    {
+        return zandrel_binding::sequence_from_python(obj, out);
+    }
+};
+
+template<class T, size_t N>
+struct traits_asptr_stdseq<std::array<T, N>, T>
+{
+    static int asptr(PyObject* obj, std::array<T, N>** out)
+    {
+        return zandrel_binding::sequence_from_python(obj, out);
+    }
+};
+
+} // namespace swig
+%}

@@ -157,3 +157,25 @@ def own_proxy_classes(request):
             cls = getattr(proxy, name[:-len(suffix)], None) if name.endswith(suffix) else None
             if isinstance(cls, type):
                 register(cls)
+
+
+def resident_growth(setup, call, times):
+    """The resident memory, in kB, that a fresh interpreter gains by making
+    `call` (a statement that may raise) `times` times after `setup`."""
+    result = run_python(textwrap.dedent(setup) + textwrap.dedent("""
+        import os
+
+        def resident():
+            with open("/proc/self/statm") as statm:
+                return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+
+        before = resident()
+        for _ in range(%d):
+            try:
+                %s
+            except Exception:
+                pass
+        print(resident() - before)
+    """) % (times, call))
+    assert result.returncode == 0, result.stderr
+    return int(result.stdout)

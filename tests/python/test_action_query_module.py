@@ -9,7 +9,7 @@ import _get_current_action_py as ext
 import _motor_service_py as ms
 import fastdds_standin as fds
 import get_current_action_py as ga
-from conftest import XCDR, XCDR2, raises_exactly, representation, run_python
+from conftest import INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, run_python
 
 ARRAY = "std::array< uint8_t,16 >"
 UUID_FIELD = "unique_identifier_msgs::msg::uint8__16"
@@ -430,3 +430,13 @@ def test_support_argument_texts():
             "void const *const,eprosima::fastdds::rtps::InstanceHandle_t &")]),
         ext.UUIDPubSubType_compute_key, uuid_support, payload, handle, 1)
     raises_exactly(IndexError, "index out of range", ext.GoalStatusSeq___getitem__, ext.new_GoalStatusSeq(), 0)
+
+
+@pytest.mark.skipif(INSTRUMENTED, reason="a sanitizer's allocator keeps freed memory")
+def test_a_refused_sequence_leaves_no_array_behind():
+    # 400000 lost arrays would be more than 12 MB.
+    assert resident_growth("""
+        import get_current_action_py as ga
+        u = ga.UUID()
+        short = [0] * 15
+    """, "u.uuid(short)", 400000) < 4 * 1024

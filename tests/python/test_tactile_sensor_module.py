@@ -12,7 +12,7 @@ import fastdds_standin as fds
 import matrix_base_py  # noqa: F401  (registers the matrix proxy classes)
 import motor_service_py  # noqa: F401
 import tactile_sensor_py as tp
-from conftest import XCDR, XCDR2, raises_exactly, representation, run_python
+from conftest import INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, run_python
 
 Q = "zandrel_msgs::msg::"
 SURFACE_VECTOR = "std::vector< %sTactileSensorSurface,std::allocator< %sTactileSensorSurface > >" % (Q, Q)
@@ -396,3 +396,15 @@ def test_surface_sequence_and_vector_elements():
     """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "[200, 200, 200]"
+
+
+@pytest.mark.skipif(INSTRUMENTED, reason="a sanitizer's allocator keeps freed memory")
+def test_a_refused_list_leaves_no_copies_behind():
+    # Each refused call has copied 200 surfaces of 50 kB before it meets None.
+    assert resident_growth("""
+        import tactile_sensor_py as tp
+        s = tp.TactileSensorSurface()
+        s.sensor_name("x" * 50000)
+        refused = [s] * 200 + [None]
+        g = tp.GripperSensorData()
+    """, "g.tactile_sensors(refused)", 40) < 50 * 1024
