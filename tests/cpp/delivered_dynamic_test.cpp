@@ -17,11 +17,14 @@
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
+#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
+#include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
 #include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
+#include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
 
 #include "delivered_samples.hpp"
 #include "payload_helpers.hpp"
@@ -284,6 +287,107 @@ zandrel_msgs::msg::LocomotionCmd locomotion_example()
     return l;
 }
 
+void fill_uuid(
+        const DynamicData::_ref_type& data,
+        const unique_identifier_msgs::msg::UUID& u)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_values(id_of(data, "uuid"),
+            std::vector<uint8_t>(u.uuid().begin(), u.uuid().end())));
+}
+
+void fill_goal_info(
+        const DynamicData::_ref_type& data,
+        const action_msgs::msg::GoalInfo& g)
+{
+    nested(data, "goal_id", [&](const DynamicData::_ref_type& id)
+            {
+                fill_uuid(id, g.goal_id());
+            });
+    nested(data, "stamp", [&](const DynamicData::_ref_type& stamp)
+            {
+                EXPECT_EQ(RETCODE_OK, stamp->set_int32_value(id_of(stamp, "sec"), g.stamp().sec()));
+                EXPECT_EQ(RETCODE_OK, stamp->set_uint32_value(id_of(stamp, "nanosec"), g.stamp().nanosec()));
+            });
+}
+
+void fill_goal_status(
+        const DynamicData::_ref_type& data,
+        const action_msgs::msg::GoalStatus& s)
+{
+    nested(data, "goal_info", [&](const DynamicData::_ref_type& info)
+            {
+                fill_goal_info(info, s.goal_info());
+            });
+    EXPECT_EQ(RETCODE_OK, data->set_int8_value(id_of(data, "status"), s.status()));
+}
+
+void fill_goal_status_array(
+        const DynamicData::_ref_type& data,
+        const action_msgs::msg::GoalStatusArray& a)
+{
+    structures<action_msgs::msg::GoalStatus>(data, "status_list", a.status_list(), fill_goal_status);
+}
+
+void fill_action_request(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::srv::GetCurrentAction_Request& q)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_boolean_value(id_of(data, "dummy"), q.dummy()));
+}
+
+void fill_action_response(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::srv::GetCurrentAction_Response& r)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_boolean_value(id_of(data, "success"), r.success()));
+    EXPECT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "action_name"), r.action_name()));
+    nested(data, "goal_status", [&](const DynamicData::_ref_type& status)
+            {
+                fill_goal_status(status, r.goal_status());
+            });
+    EXPECT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "status_description"), r.status_description()));
+}
+
+// A goal status whose identifier counts up from `first`; the int8 status
+// and the 16 bytes sit between 4-byte members, so padding shows.
+action_msgs::msg::GoalStatus goal_status_example(
+        uint8_t first,
+        int8_t status)
+{
+    action_msgs::msg::GoalStatus s;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        s.goal_info().goal_id().uuid()[i] = static_cast<uint8_t>(first + i);
+    }
+    s.goal_info().stamp(test_samples::make_time(-3, 999999999));
+    s.status(status);
+    return s;
+}
+
+action_msgs::msg::GoalStatusArray goal_status_array_example()
+{
+    action_msgs::msg::GoalStatusArray a;
+    a.status_list({goal_status_example(0, -128), goal_status_example(240, 127), goal_status_example(7, 0)});
+    return a;
+}
+
+zandrel_msgs::srv::GetCurrentAction_Request action_request_example()
+{
+    zandrel_msgs::srv::GetCurrentAction_Request q;
+    q.dummy(true);
+    return q;
+}
+
+zandrel_msgs::srv::GetCurrentAction_Response action_response_example()
+{
+    zandrel_msgs::srv::GetCurrentAction_Response r;
+    r.success(true);
+    r.action_name("w\xc3\xa4lk");
+    r.goal_status(goal_status_example(100, 4));
+    r.status_description("x");
+    return r;
+}
+
 struct Case
 {
     std::string name;
@@ -331,6 +435,15 @@ std::vector<Case> cases()
         make_case<UpperBodyFsmStateChangeCmdPubSubType>(
             code_example(&UpperBodyFsmStateChangeCmd::desired_state, 9), fill_state_change<UpperBodyFsmStateChangeCmd>),
         make_case<LocomotionCmdPubSubType>(locomotion_example(), fill_locomotion),
+        make_case<unique_identifier_msgs::msg::UUIDPubSubType>(goal_status_example(250, 0).goal_info().goal_id(),
+                fill_uuid),
+        make_case<action_msgs::msg::GoalInfoPubSubType>(goal_status_example(1, 2).goal_info(), fill_goal_info),
+        make_case<action_msgs::msg::GoalStatusPubSubType>(goal_status_example(200, -1), fill_goal_status),
+        make_case<action_msgs::msg::GoalStatusArrayPubSubType>(goal_status_array_example(), fill_goal_status_array),
+        make_case<zandrel_msgs::srv::GetCurrentAction_RequestPubSubType>(action_request_example(),
+                fill_action_request),
+        make_case<zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType>(action_response_example(),
+                fill_action_response),
         // Defaults: empty strings and sequences only.
         make_case<TactileSensorSurfacePubSubType>(TactileSensorSurface(), fill_surface),
         make_case<GripperSensorDataPubSubType>(GripperSensorData(), fill_sensor_data<GripperSensorData>),
@@ -339,6 +452,10 @@ std::vector<Case> cases()
         make_case<EventsInfoPubSubType>(EventsInfo(), fill_events),
         make_case<VelocityCmdPubSubType>(VelocityCmd(), fill_velocity),
         make_case<LocomotionCmdPubSubType>(LocomotionCmd(), fill_locomotion),
+        make_case<action_msgs::msg::GoalStatusArrayPubSubType>(action_msgs::msg::GoalStatusArray(),
+                fill_goal_status_array),
+        make_case<zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType>(
+            zandrel_msgs::srv::GetCurrentAction_Response(), fill_action_response),
     };
 }
 
