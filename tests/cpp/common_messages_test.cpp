@@ -17,13 +17,11 @@
 using builtin_interfaces::msg::Time;
 using std_msgs::msg::BaseDataType;
 using std_msgs::msg::Header;
+using test_samples::long_frame;
 using test_samples::make_time;
+using test_samples::move_into_itself;
 
 namespace {
-
-// Long enough to live outside the small-string buffer, so a shared or
-// stolen heap block would show.
-const std::string long_frame(64, 'f');
 
 Header make_header()
 {
@@ -33,16 +31,6 @@ Header make_header()
 BaseDataType make_data()
 {
     return test_samples::make_data({1, -2, 3}, {0.5, -1.25}, {"a", long_frame, ""});
-}
-
-// Moving into itself through a reference keeps the compiler's self-move
-// warning quiet while doing exactly `x = std::move(x)`.
-template<class T>
-void move_into_itself(
-        T& x)
-{
-    T& alias = x;
-    x = std::move(alias);
 }
 
 } // namespace

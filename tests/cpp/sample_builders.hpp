@@ -1,9 +1,10 @@
 // Samples of Time, Header and BaseDataType shared by the C++ suites, built
-// from their field values in one call.
+// from their field values in one call, and helpers of the value-semantics tests.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zandrel_dds_msgs/BaseDataType/BaseDataType.hpp>
@@ -11,6 +12,20 @@
 #include <zandrel_dds_msgs/Time/Time.hpp>
 
 namespace test_samples {
+
+// Long enough to live outside the small-string buffer, so a shared or
+// stolen heap block would show.
+inline const std::string long_frame(64, 'f');
+
+// Moving into itself through a reference keeps the compiler's self-move
+// warning quiet while doing exactly `x = std::move(x)`.
+template<class T>
+void move_into_itself(
+        T& x)
+{
+    T& alias = x;
+    x = std::move(alias);
+}
 
 inline builtin_interfaces::msg::Time make_time(
         int32_t sec,
