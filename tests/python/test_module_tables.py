@@ -129,7 +129,9 @@ def test_libraries_and_run_path(module):
     path = importlib.import_module(module).__file__
     assert os.path.basename(path) == module + ".so"
     section = _dynamic_section(path)
-    assert section["NEEDED"] == BY_NAME[module].needed()
+    # A sanitizer build adds its runtimes in front.
+    needed = [n for n in section["NEEDED"] if not n.startswith(("libasan.", "libubsan."))]
+    assert needed == BY_NAME[module].needed()
     assert section["SONAME"] == [module + ".so"]
     assert section["RPATH"] == ["$ORIGIN/../../../zandrel_dds_msgs_lib:$ORIGIN/../../../fastdds"]
     assert section["RUNPATH"] == []
