@@ -8,9 +8,13 @@
 //  - the sample (and construct_sample's memory) of a support operation is a
 //    message of the support class's own type or a live pointer from that
 //    class's create_data;
-//  - a view (a nested message, a vector field, a sequence element) keeps
-//    its owner alive;
-//  - front and back of an empty vector raise IndexError;
+//  - a view (a nested message, a vector field, a sequence or vector element)
+//    and an iterator keep their owner alive, also through a delete_ of it,
+//    and a view cannot take ownership;
+//  - the iterators of the vector and array classes hold their container and
+//    an index, checked at every step, instead of a C++ iterator;
+//  - front, back and pop_back of an empty vector raise IndexError, a slice
+//    assigned from its own vector is copied first, no index overflows;
 //  - no string reaches Python as a pointer into its owner;
 //  - no C++ exception leaves a wrapper.
 
@@ -53,6 +57,10 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
     catch (const std::out_of_range& e)
     {
         SWIG_exception_fail(SWIG_IndexError, e.what());
+    }
+    catch (const zandrel_binding::type_error& e)
+    {
+        SWIG_exception_fail(SWIG_TypeError, e.what());
     }
     catch (const std::exception& e)
     {
@@ -103,32 +111,282 @@ inline size_t check_index(std::ptrdiff_t i, size_t size, bool insert = false)
 } // namespace swig
 %}
 
-// -- the object a function works on -----------------------------------------
-%fragment("zandrel_forget", "header") {
-// A deleted object keeps its wrapper; clearing the address makes every later
-// use of the wrapper a null reference instead of a use after free.
-SWIGINTERN void zandrel_forget(PyObject* wrapper)
+// -- the object a function works on, and the views that depend on it ---------
+//
+// A view (a nested message, a vector field, a sequence or vector element) and
+// an iterator refer to memory of another object, their owner. They hold the
+// owner's pointer object where Python cannot reach it, and count as its
+// dependents in a table shared by every module of the process. A delete_ of
+// an owner that still has dependents refuses the owner's wrapper at once but
+// frees the object with the last dependent.
+%{
+#include <unordered_map>
+
+namespace zandrel_binding {
+
+// What `delete_` leaves to the dependents of an owner: the owning pointer
+// object that frees it when the last of them is gone.
+struct Loan
 {
-    SwigPyObject* sobj = SWIG_Python_GetSwigThis(wrapper);
-    if (sobj)
+    Py_ssize_t dependents = 0;
+    PyObject* holder = nullptr;
+};
+
+// State shared by every module of the process, kept beside SWIG's own
+// runtime data. It is never freed: every module keeps its address, and a
+// finaliser may use it while the interpreter shuts down.
+struct SharedState
+{
+    // Samples made by create_data and not yet freed, with their message type.
+    std::unordered_map<void*, swig_type_info*> samples;
+    // Owners with dependents, by their pointer object.
+    std::unordered_map<PyObject*, Loan> loans;
+};
+
+constexpr const char* shared_state_capsule = "swig_runtime_data4.zandrel_live_samples";
+
+inline SharedState& shared_state()
+{
+    static SharedState* state = nullptr;
+    if (state)
     {
-        sobj->ptr = 0;
+        return *state;
     }
-}
+    PyObject* runtime = PyImport_AddModule("swig_runtime_data4");
+    PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, "zandrel_live_samples") : nullptr;
+    if (capsule)
+    {
+        state = static_cast<SharedState*>(PyCapsule_GetPointer(capsule, shared_state_capsule));
+        Py_DECREF(capsule);
+    }
+    if (!state)
+    {
+        PyErr_Clear();
+        state = new SharedState();
+        capsule = PyCapsule_New(state, shared_state_capsule, nullptr);
+        if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
+        {
+            // Without the runtime module the state stays this module's own.
+            PyErr_Clear();
+        }
+        Py_XDECREF(capsule);
+    }
+    return *state;
 }
 
-%typemap(in, noblock=1, fragment="zandrel_forget") SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
-                                                   SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0) {
+inline std::unordered_map<void*, swig_type_info*>& live_samples()
+{
+    return shared_state().samples;
+}
+
+// The pointer object of `obj` (a proxy or a pointer object) that holds
+// `ptr`: the one a conversion matched, also in a chain made by `append`.
+inline SwigPyObject* pointer_object(PyObject* obj, void* ptr)
+{
+    SwigPyObject* sobj = obj ? SWIG_Python_GetSwigThis(obj) : nullptr;
+    // Chains are short; the bound ends a walk round a chain made circular.
+    for (int steps = 0; sobj && steps < 256; ++steps)
+    {
+        if (sobj->ptr == ptr)
+        {
+            return sobj;
+        }
+        sobj = reinterpret_cast<SwigPyObject*>(sobj->next);
+    }
+    return nullptr;
+}
+
+inline void add_dependent(PyObject* owner)
+{
+    Py_INCREF(owner);
+    ++shared_state().loans[owner].dependents;
+}
+
+inline void remove_dependent(PyObject* owner)
+{
+    auto& loans = shared_state().loans;
+    auto it = loans.find(owner);
+    PyObject* holder = nullptr;
+    if (it != loans.end() && --it->second.dependents <= 0)
+    {
+        holder = it->second.holder;
+        loans.erase(it);
+    }
+    Py_XDECREF(holder);  // frees the object of an owner deleted before
+    Py_DECREF(owner);
+}
+
+// Called by delete_ for the owning `sobj`: true when dependents still use its
+// object, which is then handed to a holder that frees it with the last of
+// them; the wrapper is refused from now on either way.
+inline bool lend_on_delete(SwigPyObject* sobj)
+{
+    auto& loans = shared_state().loans;
+    auto it = loans.find(reinterpret_cast<PyObject*>(sobj));
+    if (it == loans.end() || it->second.dependents <= 0 || it->second.holder)
+    {
+        return false;
+    }
+    it->second.holder = SwigPyObject_New(sobj->ptr, sobj->ty, SWIG_POINTER_OWN);
+    sobj->ptr = 0;
+    sobj->own = 0;
+    return it->second.holder != nullptr;
+}
+
+// The address of an owner's object: its own, or the one a delete_ has handed
+// to the holder while dependents remain.
+inline void* address_of(PyObject* owner)
+{
+    SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(owner);
+    if (sobj->ptr)
+    {
+        return sobj->ptr;
+    }
+    auto& loans = shared_state().loans;
+    auto it = loans.find(owner);
+    return it != loans.end() && it->second.holder ? reinterpret_cast<SwigPyObject*>(it->second.holder)->ptr : nullptr;
+}
+
+// The pointer object of a view: SWIG's, with its owner held in C++.
+struct ViewObject
+{
+    SwigPyObject base;
+    PyObject* owner;
+};
+
+inline void view_dealloc(PyObject* self)
+{
+    ViewObject* view = reinterpret_cast<ViewObject*>(self);
+    PyObject* owner = view->owner;
+    view->owner = nullptr;
+    view->base.own = 0;
+    SwigPyObject_type()->tp_dealloc(self);
+    if (owner)
+    {
+        remove_dependent(owner);
+    }
+}
+
+// A view never owns the memory it refers to.
+inline PyObject* view_refuse_ownership()
+{
+    PyErr_SetString(PyExc_ValueError, "a view cannot own the object it refers to");
+    return nullptr;
+}
+
+inline PyObject* view_own(PyObject*, PyObject* args)
+{
+    PyObject* value = nullptr;
+    if (!PyArg_UnpackTuple(args, "own", 0, 1, &value))
+    {
+        return nullptr;
+    }
+    if (value)
+    {
+        const int wanted = PyObject_IsTrue(value);
+        if (wanted < 0)
+        {
+            return nullptr;
+        }
+        if (wanted)
+        {
+            return view_refuse_ownership();
+        }
+    }
+    Py_RETURN_FALSE;
+}
+
+inline PyObject* view_acquire(PyObject*, PyObject*)
+{
+    return view_refuse_ownership();
+}
+
+inline PyTypeObject* view_type()
+{
+    static PyMethodDef methods[] = {
+        {"own", view_own, METH_VARARGS, nullptr},
+        {"acquire", view_acquire, METH_NOARGS, nullptr},
+        {nullptr, nullptr, 0, nullptr}};
+    static PyTypeObject type;
+    static bool ready = false;
+    if (!ready)
+    {
+        PyTypeObject* base = SwigPyObject_type();
+        Py_SET_REFCNT(reinterpret_cast<PyObject*>(&type), 1);
+        // The name makes every module's runtime take it for its own pointer object.
+        type.tp_name = "SwigPyObject";
+        type.tp_basicsize = sizeof(ViewObject);
+        type.tp_flags = Py_TPFLAGS_DEFAULT;
+        type.tp_dealloc = view_dealloc;
+        type.tp_methods = methods;
+        type.tp_base = base;
+        type.tp_repr = base->tp_repr;
+        type.tp_as_number = base->tp_as_number;
+        type.tp_richcompare = base->tp_richcompare;
+        type.tp_getattro = base->tp_getattro;
+        if (PyType_Ready(&type) < 0)
+        {
+            PyErr_Clear();
+            return nullptr;
+        }
+        ready = true;
+    }
+    return &type;
+}
+
+// Makes `result` (the wrapped view that a function returns) a view that holds
+// `owner`. A bare pointer object is replaced, a proxy gets a new "this";
+// `replace` false leaves a bare pointer object as it is.
+inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owner_arg, bool replace = true)
+{
+    static PyObject* container_attribute = SWIG_Python_str_FromChar("__swig_container");
+    SwigPyObject* sobj = result ? SWIG_Python_GetSwigThis(result) : nullptr;
+    const bool bare = reinterpret_cast<PyObject*>(sobj) == result;
+    PyTypeObject* type = owner && sobj && !sobj->own && !sobj->next && (replace || !bare) ? view_type() : nullptr;
+    ViewObject* view = type ? PyObject_New(ViewObject, type) : nullptr;
+    if (!view)
+    {
+        PyErr_Clear();
+        return result;
+    }
+    view->base.ptr = sobj->ptr;
+    view->base.ty = sobj->ty;
+    view->base.own = 0;
+    view->base.next = nullptr;
+    view->owner = reinterpret_cast<PyObject*>(owner);
+    add_dependent(view->owner);
+    if (bare)
+    {
+        Py_DECREF(result);
+        return reinterpret_cast<PyObject*>(view);
+    }
+    if (PyObject_SetAttr(result, SWIG_This(), reinterpret_cast<PyObject*>(view)) != 0
+            || PyObject_SetAttr(result, container_attribute, owner_arg) != 0)
+    {
+        PyErr_Clear();
+    }
+    Py_DECREF(view);
+    return result;
+}
+
+} // namespace zandrel_binding
+%}
+
+%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
+                        SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0) {
   res = SWIG_ConvertPtrAndOwn($input, &argp, $descriptor, ($disown) | %convertptr_flags, &own);
   if (!SWIG_IsOK(res)) {
     %argument_fail(res, "$type", $symname, $argnum);
   }
   if ((($disown) & SWIG_POINTER_DISOWN) != 0) {
-    if (!argp || !(own & SWIG_POINTER_OWN)) {
-      /* None, a view or an object already deleted: nothing of ours to free. */
+    SwigPyObject *sobj = argp && (own & SWIG_POINTER_OWN) ? zandrel_binding::pointer_object($input, argp) : 0;
+    /* None, a view or an object already deleted has nothing of ours to free;
+       an object that views still use is freed with the last of them. */
+    if (!sobj || zandrel_binding::lend_on_delete(sobj)) {
       Py_RETURN_NONE;
     }
-    zandrel_forget($input);
+    /* Every later use of the wrapper is a null reference, not a use after free. */
+    sobj->ptr = 0;
   } else if (!argp) {
     %argument_nullref("$type", $symname, $argnum);
   }
@@ -142,6 +400,468 @@ SWIGINTERN void zandrel_forget(PyObject* wrapper)
     $1 = SWIG_CheckState(res) && vptr != 0;
   }
 }
+
+// -- iterators of the vector and array classes -------------------------------
+//
+// SWIG's iterators hold a C++ iterator into their container: they outlive it,
+// read after it changes and step past its ends. These replace them under
+// SWIG's names (fragments of the same name are taken from here): like
+// Python's list iterator, an iterator holds its container's pointer object
+// (as a dependent, see above) and an element index, and checks the index
+// against the container's current size at every step and every read. One
+// iterator class serves every vector and array class.
+%fragment("SwigPyIterator", "header") {
+%#include <cstddef>
+%#include <cstdint>
+%#include <memory>
+%#include <stdexcept>
+
+namespace zandrel_binding {
+
+// A C++ error that reaches Python as TypeError.
+struct type_error : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace zandrel_binding
+
+namespace swig {
+
+struct stop_iteration
+{
+};
+
+struct SwigPyIterator
+{
+    // How an iterator reads its container; one per container class and direction.
+    struct Access
+    {
+        size_t (*size)(const void* container);
+        PyObject* (*item)(const void* container, size_t index);
+        bool reverse;
+    };
+
+    SwigPyIterator(PyObject* owner, const Access* access, Py_ssize_t index)
+        : owner_(owner)
+        , access_(access)
+        , index_(index)
+    {
+        zandrel_binding::add_dependent(owner_);
+    }
+
+    SwigPyIterator(const SwigPyIterator& other)
+        : SwigPyIterator(other.owner_, other.access_, other.index_)
+    {
+    }
+
+    SwigPyIterator& operator=(const SwigPyIterator&) = delete;
+
+    virtual ~SwigPyIterator()
+    {
+        zandrel_binding::remove_dependent(owner_);
+    }
+
+    const void* container() const
+    {
+        return zandrel_binding::address_of(owner_);
+    }
+
+    const Access* access() const
+    {
+        return access_;
+    }
+
+    Py_ssize_t index() const
+    {
+        return index_;
+    }
+
+    PyObject* value() const
+    {
+        if (!readable())
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+        return access_->item(container(), static_cast<size_t>(index_));
+    }
+
+    SwigPyIterator* incr(size_t n = 1)
+    {
+        return advance(steps(n));
+    }
+
+    SwigPyIterator* decr(size_t n = 1)
+    {
+        return advance(-steps(n));
+    }
+
+    // The number of steps from this iterator to `x`.
+    ptrdiff_t distance(const SwigPyIterator& x) const
+    {
+        if (!same_range(x))
+        {
+            throw zandrel_binding::type_error("iterators of different containers");
+        }
+        return access_->reverse ? index_ - x.index_ : x.index_ - index_;
+    }
+
+    bool equal(const SwigPyIterator& x) const
+    {
+        return same_range(x) && index_ == x.index_;
+    }
+
+    SwigPyIterator* copy() const
+    {
+        return new SwigPyIterator(*this);
+    }
+
+    PyObject* next()
+    {
+        if (!readable())
+        {
+            throw stop_iteration();
+        }
+        PyObject* item = value();
+        if (item)
+        {
+            index_ += access_->reverse ? -1 : 1;
+        }
+        return item;
+    }
+
+    PyObject* __next__()
+    {
+        return next();
+    }
+
+    PyObject* previous()
+    {
+        decr();
+        return value();
+    }
+
+    // Moves by n steps; a move that would leave the range from the first
+    // element to the end, in the container as it is now, raises IndexError.
+    SwigPyIterator* advance(ptrdiff_t n)
+    {
+        const Py_ssize_t size = static_cast<Py_ssize_t>(size_now());
+        Py_ssize_t moved = 0;
+        const bool overflow = access_->reverse ? __builtin_sub_overflow(index_, n, &moved)
+                                               : __builtin_add_overflow(index_, n, &moved);
+        const Py_ssize_t first = access_->reverse ? -1 : 0;
+        const Py_ssize_t last = access_->reverse ? size - 1 : size;
+        if (overflow || moved < first || moved > last)
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+        index_ = moved;
+        return this;
+    }
+
+    bool operator ==(const SwigPyIterator& x) const
+    {
+        return equal(x);
+    }
+
+    bool operator !=(const SwigPyIterator& x) const
+    {
+        return !equal(x);
+    }
+
+    SwigPyIterator& operator +=(ptrdiff_t n)
+    {
+        return *advance(n);
+    }
+
+    SwigPyIterator& operator -=(ptrdiff_t n)
+    {
+        return *advance(negated(n));
+    }
+
+    SwigPyIterator* operator +(ptrdiff_t n) const
+    {
+        std::unique_ptr<SwigPyIterator> moved(copy());
+        moved->advance(n);
+        return moved.release();
+    }
+
+    SwigPyIterator* operator -(ptrdiff_t n) const
+    {
+        return *this + negated(n);
+    }
+
+    ptrdiff_t operator -(const SwigPyIterator& x) const
+    {
+        return x.distance(*this);
+    }
+
+    static swig_type_info* descriptor()
+    {
+        static swig_type_info* desc = SWIG_TypeQuery("swig::SwigPyIterator *");
+        return desc;
+    }
+
+private:
+    size_t size_now() const
+    {
+        const void* c = container();
+        return c ? access_->size(c) : 0;
+    }
+
+    bool readable() const
+    {
+        return index_ >= 0 && static_cast<size_t>(index_) < size_now();
+    }
+
+    bool same_range(const SwigPyIterator& x) const
+    {
+        return access_ == x.access_ && container() && container() == x.container();
+    }
+
+    static ptrdiff_t steps(size_t n)
+    {
+        if (n > static_cast<size_t>(PY_SSIZE_T_MAX))
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+        return static_cast<ptrdiff_t>(n);
+    }
+
+    static ptrdiff_t negated(ptrdiff_t n)
+    {
+        if (n == PTRDIFF_MIN)
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+        return -n;
+    }
+
+    PyObject* owner_;
+    const Access* access_;
+    Py_ssize_t index_;
+};
+
+} // namespace swig
+}
+
+// The iterators of one container class; SWIG's container code requires this
+// fragment for its own (unused) iterator templates.
+%fragment("SwigPyIterator_T", "header", fragment="SwigPyIterator", fragment="StdTraits") {
+namespace zandrel_binding {
+
+template<class Container>
+size_t container_size(const void* container)
+{
+    return static_cast<const Container*>(container)->size();
+}
+
+template<class Container>
+PyObject* container_item(const void* container, size_t index)
+{
+    return swig::from<typename Container::value_type>((*static_cast<const Container*>(container))[index]);
+}
+
+template<class Container, bool Reverse>
+const swig::SwigPyIterator::Access* iterator_access()
+{
+    static const swig::SwigPyIterator::Access access = {&container_size<Container>, &container_item<Container>,
+                                                        Reverse};
+    return &access;
+}
+
+// A new iterator over `self` (wrapped in `self_obj`) at element `index`.
+template<class Container>
+swig::SwigPyIterator* make_iterator(PyObject* self_obj, Container* self, Py_ssize_t index, bool reverse)
+{
+    SwigPyObject* owner = pointer_object(self_obj, self);
+    if (!owner)
+    {
+        throw type_error("the container has no wrapper");
+    }
+    const swig::SwigPyIterator::Access* access = reverse ? iterator_access<Container, true>()
+                                                         : iterator_access<Container, false>();
+    return new swig::SwigPyIterator(reinterpret_cast<PyObject*>(owner), access, index);
+}
+
+template<class Container>
+PyObject* new_iterator(PyObject* self_obj, Container* self, Py_ssize_t index, bool reverse)
+{
+    swig::SwigPyIterator* iterator = nullptr;
+    try
+    {
+        iterator = make_iterator(self_obj, self, index, reverse);
+    }
+    catch (const std::exception& e)
+    {
+        PyErr_SetString(PyExc_TypeError, e.what());
+        return nullptr;
+    }
+    return SWIG_NewPointerObj(iterator, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+}
+
+// Whether `iterator` is a forward iterator of `self`'s class.
+template<class Container>
+bool iterates(const swig::SwigPyIterator& iterator, const Container*)
+{
+    return iterator.access() == iterator_access<Container, false>();
+}
+
+// The position of a forward iterator of `self` given to erase or insert:
+// 0 on success, -1 for an iterator of another container, -2 for a position
+// outside the container as it is now (its end included).
+template<class Container>
+int position(const swig::SwigPyIterator& iterator, const Container* self, size_t* index)
+{
+    if (!iterates(iterator, self) || iterator.container() != self)
+    {
+        return -1;
+    }
+    if (iterator.index() < 0 || static_cast<size_t>(iterator.index()) > self->size())
+    {
+        return -2;
+    }
+    *index = static_cast<size_t>(iterator.index());
+    return 0;
+}
+
+} // namespace zandrel_binding
+}
+
+// next at the end raises StopIteration; every other step or read outside the
+// range IndexError.
+%ignore swig::SwigPyIterator::operator-;
+%feature("python:maybecall") swig::SwigPyIterator::__sub__;
+%extend swig::SwigPyIterator {
+    // One function for both subtractions, so that a call with a wrong number
+    // of arguments gives NotImplemented as the other binary operators do.
+    PyObject* __sub__(PyObject* other) const
+    {
+        swig::SwigPyIterator* iterator = 0;
+        if (SWIG_IsOK(SWIG_ConvertPtr(other, reinterpret_cast<void**>(&iterator), swig::SwigPyIterator::descriptor(), 0))
+                && iterator)
+        {
+            return PyLong_FromSsize_t(*$self - *iterator);
+        }
+        if (PyLong_Check(other))
+        {
+            const Py_ssize_t n = PyLong_AsSsize_t(other);
+            if (n == -1 && PyErr_Occurred())
+            {
+                return NULL;
+            }
+            return SWIG_NewPointerObj(*$self - n, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
+        }
+        Py_INCREF(Py_NotImplemented);
+        return Py_NotImplemented;
+    }
+}
+
+// The steps that move an iterator return the same wrapper: one C++ iterator,
+// one owner. (SWIG hands the iterator of += and -= to a new wrapper instead.)
+%feature("del", "0") swig::SwigPyIterator::operator+=;
+%feature("new", "0") swig::SwigPyIterator::operator+=;
+%feature("del", "0") swig::SwigPyIterator::operator-=;
+%feature("new", "0") swig::SwigPyIterator::operator-=;
+%typemap(out, noblock=1) swig::SwigPyIterator *incr, swig::SwigPyIterator *decr, swig::SwigPyIterator *advance,
+                         swig::SwigPyIterator & {
+  (void)$1;
+  $result = swig_obj[0];
+  Py_INCREF($result);
+}
+
+// An element of a vector of messages is a view into its vector.
+%fragment("reference_container_owner", "header", fragment="container_owner_attribute_init", fragment="StdTraits") {
+namespace swig {
+  static PyObject* container_owner_attribute() {
+    static PyObject* attr = SWIG_Python_str_FromChar("__swig_container");
+    return attr;
+  }
+
+  template <typename T>
+  struct container_owner {
+    static bool back_reference(PyObject*, PyObject*) {
+      return false;
+    }
+  };
+
+  template <>
+  struct container_owner<swig::pointer_category> {
+    static bool back_reference(PyObject* child, PyObject* owner) {
+      SwigPyObject* container = SWIG_Python_GetSwigThis(owner);
+      return zandrel_binding::make_view(child, container, owner, false) == child;
+    }
+  };
+}
+}
+
+%include <std_container.i>
+
+// Iterators as results and arguments of the container classes.
+#undef %swig_sequence_iterator_with_making_function
+%define %swig_sequence_iterator_with_making_function(Make_output_iterator, Sequence...)
+  class iterator;
+  class reverse_iterator;
+  class const_iterator;
+  class const_reverse_iterator;
+
+  %typemap(out, noblock=1, fragment="SwigPyIterator_T") iterator, const_iterator {
+    $result = zandrel_binding::new_iterator(swig_obj[0], arg1, %static_cast($1, const $type &) - arg1->begin(), false);
+    if (!$result) SWIG_fail;
+  }
+  %typemap(out, noblock=1, fragment="SwigPyIterator_T") reverse_iterator, const_reverse_iterator {
+    $result = zandrel_binding::new_iterator(swig_obj[0], arg1, (%static_cast($1, const $type &).base() - arg1->begin()) - 1, true);
+    if (!$result) SWIG_fail;
+  }
+  %typemap(in, noblock=1, fragment="SwigPyIterator_T") iterator (swig::SwigPyIterator *iter = 0, size_t index = 0, int res),
+                                                       const_iterator (swig::SwigPyIterator *iter = 0, size_t index = 0, int res) {
+    res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+    res = SWIG_IsOK(res) && iter ? zandrel_binding::position(*iter, arg1, &index) : -1;
+    if (res == -1) {
+      %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
+    } else if (res != 0) {
+      SWIG_exception_fail(SWIG_IndexError, "iterator out of range");
+    }
+    $1 = arg1->begin() + index;
+  }
+  %typecheck(%checkcode(ITERATOR), noblock=1, fragment="SwigPyIterator_T") iterator, const_iterator {
+    swig::SwigPyIterator *iter = 0;
+    int res = SWIG_ConvertPtr($input, %as_voidptrptr(&iter), swig::SwigPyIterator::descriptor(), 0);
+    $1 = SWIG_IsOK(res) && iter;
+  }
+
+  %newobject iterator(PyObject **PYTHON_SELF);
+  %extend {
+    swig::SwigPyIterator* iterator(PyObject **PYTHON_SELF) {
+      return zandrel_binding::make_iterator(*PYTHON_SELF, $self, 0, false);
+    }
+
+  %pythoncode %{def __iter__(self):
+    return self.iterator()%}
+  }
+%enddef
+
+// erase takes a position before the end and a range in order.
+#undef %std_sequence_methods_common
+%define %std_sequence_methods_common(sequence)
+  %std_container_methods(%arg(sequence));
+
+  sequence(size_type size);
+  void pop_back();
+
+  void resize(size_type new_size);
+
+  %extend {
+    iterator erase(iterator pos) {
+      if (pos == $self->end()) throw std::out_of_range("iterator out of range");
+      return $self->erase(pos);
+    }
+    iterator erase(iterator first, iterator last) {
+      if (last < first) throw std::out_of_range("iterator out of range");
+      return $self->erase(first, last);
+    }
+  }
+%enddef
 
 %include <std_string.i>
 %include <std_vector.i>
@@ -230,25 +950,8 @@ inline void setslice(std::array<T, N>* self, Difference i, Difference j, Py_ssiz
 %}
 
 // -- views keep their owner alive -------------------------------------------
-%fragment("zandrel_keep_owner", "header") {
-// A view refers to memory inside its owner: the proxy of the view holds the
-// owner, under the attribute SWIG's containers use for their elements.
-SWIGINTERN void zandrel_keep_owner(PyObject* view, PyObject* owner)
-{
-    static PyObject* attribute = SWIG_Python_str_FromChar("__swig_container");
-    SwigPyObject* sobj = view ? SWIG_Python_GetSwigThis(view) : 0;
-    if (sobj && !(sobj->own & SWIG_POINTER_OWN) && view != reinterpret_cast<PyObject*>(sobj))
-    {
-        if (PyObject_SetAttr(view, attribute, owner) != 0)
-        {
-            PyErr_Clear();
-        }
-    }
-}
-}
-
-%typemap(ret, noblock=1, fragment="zandrel_keep_owner") SWIGTYPE &, SWIGTYPE const & {
-  zandrel_keep_owner($result, swig_obj[0]);
+%typemap(ret, noblock=1) SWIGTYPE &, SWIGTYPE const & {
+  $result = zandrel_binding::make_view($result, zandrel_binding::pointer_object(swig_obj[0], argp1), swig_obj[0]);
 }
 
 // -- strings ------------------------------------------------------------------
@@ -411,44 +1114,6 @@ public:
 // -- support classes ------------------------------------------------------------
 %{
 namespace zandrel_binding {
-
-// Samples made by create_data and not yet freed, with their message type.
-// The table is one for the process, kept beside SWIG's own runtime data, so a
-// sample made by one module is accepted by every module that binds its type.
-// It is never freed: every module keeps its address, and a finaliser may free
-// a sample while the interpreter shuts down, after the runtime module is gone.
-using SampleTable = std::unordered_map<void*, swig_type_info*>;
-
-constexpr const char* sample_table_capsule = "swig_runtime_data4.zandrel_live_samples";
-
-inline SampleTable& live_samples()
-{
-    static SampleTable* samples = nullptr;
-    if (samples)
-    {
-        return *samples;
-    }
-    PyObject* runtime = PyImport_AddModule("swig_runtime_data4");
-    PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, "zandrel_live_samples") : nullptr;
-    if (capsule)
-    {
-        samples = static_cast<SampleTable*>(PyCapsule_GetPointer(capsule, sample_table_capsule));
-        Py_DECREF(capsule);
-    }
-    if (!samples)
-    {
-        PyErr_Clear();
-        samples = new SampleTable();
-        capsule = PyCapsule_New(samples, sample_table_capsule, nullptr);
-        if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
-        {
-            // Without the runtime module the table stays this module's own.
-            PyErr_Clear();
-        }
-        Py_XDECREF(capsule);
-    }
-    return *samples;
-}
 
 // A sample argument: a wrapped message of `message_type`, or a live pointer
 // from create_data of the same type. Returns a SWIG result code.

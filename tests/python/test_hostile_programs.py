@@ -153,3 +153,251 @@ def test_extreme_indexes_and_steps(cls, items):
         assert list(v) == [items[1]]
         assert list(v.__getslice__(-2 ** 63, big)) == [items[1]]
     """, cls=cls, items=items)
+
+
+# -- views outlive an explicit delete_ of their owner -------------------------------
+
+VIEW_CASES = {
+    "nested message": """
+        h = ms.Header()
+        view = h.stamp()
+        ext.delete_Header(h)
+        churn()
+        view.sec(5)
+        assert view.sec() == 5
+        assert "overloaded function 'Header_frame_id'" in raises(TypeError, h.frame_id)
+    """,
+    "vector field": """
+        b = ms.BaseDataType()
+        b.arg_string(["x", "y"])
+        view = b.arg_string()
+        ext.delete_BaseDataType(b)
+        churn()
+        view.append("z")
+        assert list(view) == ["x", "y", "z"]
+    """,
+    "sequence element": """
+        import ctypes
+        seq = ext.new_TimeSeq(2)
+        ctypes.c_int32.from_address(int(seq) + 12).value = 2
+        element = ext.TimeSeq___getitem__(seq, 1)
+        ext.delete_TimeSeq(seq)
+        churn()
+        ext.Time_sec(element, 4)
+        assert ext.Time_sec(element) == 4
+        assert "invalid null reference" in raises(ValueError, ext.TimeSeq___len__, seq)
+    """,
+    "destroy function": """
+        d = mb.DoubleMatrix()
+        d.data([1.0, 2.0])
+        view = d.data()
+        d.__swig_destroy__(d)
+        churn()
+        assert list(view) == [1.0, 2.0]
+    """,
+    "vector element": """
+        v = ga.GoalStatus_vector([status(1), status(2)])
+        element = v[1]
+        ga._get_current_action_py.delete_GoalStatus_vector(v)
+        churn()
+        assert element.status() == 2
+        element.goal_info().stamp().sec(9)
+        assert element.goal_info().stamp().sec() == 9
+    """,
+    "owner attributes rebound": """
+        h = ms.Header()
+        view = h.stamp()
+        del view.__swig_container
+        view.__swig_container = None
+        h.this = ms.Header().this
+        del h
+        churn()
+        view.sec(3)
+        assert view.sec() == 3
+    """,
+    "view of a view": """
+        g = ga.GoalStatus()
+        sec = g.goal_info().stamp()
+        ga._get_current_action_py.delete_GoalStatus(g)
+        churn()
+        sec.sec(7)
+        assert sec.sec() == 7
+    """,
+}
+
+CHURN = """
+def churn():
+    # Reuse freed memory, so that a view into a freed owner would read garbage.
+    gc.collect()
+    return [ms.Header() for _ in range(64)] + [ms.BaseDataType() for _ in range(64)]
+"""
+
+
+@pytest.mark.parametrize("case", sorted(VIEW_CASES))
+def test_views_outlive_a_delete_of_their_owner(case):
+    check(CHURN + textwrap.dedent(VIEW_CASES[case]))
+
+
+def test_a_view_cannot_take_ownership():
+    check("""
+        view = ms.Header().stamp()
+        assert "cannot own" in raises(ValueError, setattr, view, "thisown", True)
+        assert "cannot own" in raises(ValueError, view.this.acquire)
+        assert view.thisown is False
+        del view
+        gc.collect()
+        element = ga.GoalStatus_vector([status(1)])[0]
+        assert "cannot own" in raises(ValueError, element.this.own, 1)
+        del element
+        gc.collect()
+    """)
+
+
+# -- iterators ------------------------------------------------------------------------
+
+CONTAINERS = VECTORS + [ARRAY]
+
+
+@pytest.mark.parametrize("cls, items", CONTAINERS, ids=[c for c, _ in CONTAINERS])
+def test_iterators_outlive_and_follow_their_container(cls, items):
+    check("""
+        items = {items}
+        v = {cls}(items)
+        it, end, rit = v.iterator(), v.end(), v.rbegin()
+        # The iterators keep the container, also through a delete_.
+        del v
+        gc.collect()
+        assert it.value() == items[0] and next(rit) == items[-1]
+        assert list(it) == items and list(rit) == items[-2::-1]
+        assert raises(StopIteration, it.next) == "" and raises(StopIteration, rit.next) == ""
+        assert "out of range" in raises(IndexError, it.value)
+        assert "out of range" in raises(IndexError, it.incr)
+        assert it == end and (end - it.copy()) == 0
+        v = {cls}(items)
+        first = v.begin()
+        getattr(v, "__swig_destroy__")(v)
+        assert first.value() == items[0] and first.advance(2).value() == items[2]
+        assert "out of range" in raises(IndexError, first.decr, 3)
+        assert "out of range" in raises(IndexError, first.advance, 2 ** 62)
+        assert "out of range" in raises(IndexError, first.incr, 2 ** 64 - 1)
+        assert first.decr(2).value() == items[0]
+        assert "out of range" in raises(IndexError, first.previous)
+    """, cls=cls, items=items)
+
+
+@pytest.mark.parametrize("cls, items", VECTORS, ids=[c for c, _ in VECTORS])
+def test_iterators_after_the_vector_changes(cls, items):
+    check("""
+        items = {items}
+        v = {cls}(items)
+        it, last, rit = iter(v), v.begin() + 2, v.rbegin()
+        v.clear()
+        assert raises(StopIteration, next, it) == "" and raises(StopIteration, next, rit) == ""
+        assert "out of range" in raises(IndexError, last.value)
+        v.resize(1)
+        assert "out of range" in raises(IndexError, last.value)
+        v.append(items[1])
+        v.append(items[2])
+        assert last.value() == items[2]
+        big = {cls}(items * 100)
+        walker = big.begin() + 250
+        big.resize(3)
+        assert "out of range" in raises(IndexError, walker.value)
+        assert "out of range" in raises(IndexError, walker.incr)
+    """, cls=cls, items=items)
+
+
+def test_iterator_of_a_field_after_the_field_is_reassigned():
+    check("""
+        b = ms.BaseDataType()
+        b.arg_int(list(range(100)))
+        it = b.arg_int().begin() + 99
+        rit = b.arg_int().rbegin()
+        b.arg_int([7])
+        assert "out of range" in raises(IndexError, it.value)
+        assert raises(StopIteration, next, rit) == ""  # as Python's reversed() of a list
+        del b
+        gc.collect()
+        assert "out of range" in raises(IndexError, it.value)
+    """)
+
+
+@pytest.mark.parametrize("cls, items", CONTAINERS, ids=[c for c, _ in CONTAINERS])
+def test_iterators_have_one_owner(cls, items):
+    check("""
+        items = {items}
+        v = {cls}(items)
+        it = v.begin()
+        same = it
+        it += 1
+        assert it is same and it.value() == items[1]
+        it -= 1
+        assert it.incr() is it and it.decr() is it and it.advance(1) is it
+        assert it.value() == items[1]
+        other = it + 1
+        assert other is not it and other.value() == items[2] and it.value() == items[1]
+        back = other - 2
+        assert back.value() == items[0] and other - back == 2 and back - other == -2
+        copy = it.copy()
+        del it, same
+        gc.collect()
+        assert copy.value() == items[1]
+        module = type(copy).__module__
+        import importlib
+        ext_module = importlib.import_module("_" + module)
+        assert ext_module.delete_SwigPyIterator(copy) is None
+        assert ext_module.delete_SwigPyIterator(copy) is None
+        assert "invalid null reference" in raises(ValueError, copy.value)
+        del copy
+        gc.collect()
+    """, cls=cls, items=items)
+
+
+@pytest.mark.parametrize("cls, items", VECTORS, ids=[c for c, _ in VECTORS])
+def test_iterators_of_two_vectors_do_not_mix(cls, items):
+    check("""
+        items = {items}
+        v, w = {cls}(items), {cls}(items)
+        assert (v.begin() == w.begin()) is False and v.begin() != w.begin()
+        assert "different containers" in raises(TypeError, v.begin().distance, w.begin())
+        assert "unsupported operand" in raises(TypeError, lambda: v.end() - w.begin())
+        assert (v.begin() == v.rend()) is False
+        argument = "argument 2 of type"
+        assert argument in raises(TypeError, v.erase, w.begin())
+        assert argument in raises(TypeError, v.insert, w.begin(), items[0])
+        assert argument in raises(TypeError, v.erase, v.rbegin())
+        assert "argument 3 of type" in raises(TypeError, v.erase, v.begin(), w.end())
+        assert "out of range" in raises(IndexError, v.erase, v.end())
+        assert "out of range" in raises(IndexError, v.erase, v.end(), v.begin())
+        stale = v.begin() + 3
+        v.pop_back()
+        assert "out of range" in raises(IndexError, v.insert, stale, items[0])
+        assert "out of range" in raises(IndexError, v.erase, v.begin() + 2)
+        assert list(v) == items[:2] and list(w) == items
+        v.insert(v.end(), items[2])
+        v.erase(v.begin())
+        v.erase(v.begin(), v.begin() + 1)
+        v.insert(v.begin(), 2, items[0])
+        assert list(v) == [items[0], items[0], items[2]]
+    """, cls=cls, items=items)
+
+
+def test_iterator_functions_refuse_none_and_wrong_counts():
+    check("""
+        it = ms.int32_t_vector([1]).begin()
+        for name in ("value", "copy", "next", "__next__", "previous"):
+            text = raises(ValueError, getattr(ext, "SwigPyIterator_" + name), None)
+            assert text.startswith("invalid null reference in method 'SwigPyIterator_%s', argument 1" % name), text
+        for name in ("distance", "equal", "advance", "__iadd__", "__isub__"):
+            raises((ValueError, TypeError), getattr(ext, "SwigPyIterator_" + name), None, 1)
+            raises(ValueError, getattr(ext, "SwigPyIterator_" + name), it, None) if name in ("distance", "equal") else None
+        for name in ("incr", "decr"):
+            assert "Wrong number or type" in raises(TypeError, getattr(ext, "SwigPyIterator_" + name), None)
+        for name in ("__eq__", "__ne__", "__add__", "__sub__"):
+            function = getattr(ext, "SwigPyIterator_" + name)
+            assert function(None, it) is NotImplemented and function(it, None) is NotImplemented
+            assert function(it) is NotImplemented and function(it, 1, 2) is NotImplemented
+            assert function() is NotImplemented
+        assert ext.delete_SwigPyIterator(None) is None
+        assert it.value() == 1
+    """)
