@@ -12,6 +12,7 @@ import sys
 
 import pytest
 
+from conftest import INSTRUMENTED
 from module_layouts import COMMON_CONSTANTS, MODULES
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -129,9 +130,12 @@ def test_libraries_and_run_path(module):
     path = importlib.import_module(module).__file__
     assert os.path.basename(path) == module + ".so"
     section = _dynamic_section(path)
-    # A sanitizer build adds its runtimes in front.
-    needed = [n for n in section["NEEDED"] if not n.startswith(("libasan.", "libubsan."))]
-    assert needed == BY_NAME[module].needed()
+    expected, needed = BY_NAME[module].needed(), section["NEEDED"]
+    if INSTRUMENTED:
+        # A sanitizer build adds its runtimes, and its unoptimized code calls
+        # into more of Fast DDS's own libraries; ours keep their order.
+        needed = [n for n in needed if n in expected]
+    assert needed == expected
     assert section["SONAME"] == [module + ".so"]
     assert section["RPATH"] == ["$ORIGIN/../../../zandrel_dds_msgs_lib:$ORIGIN/../../../fastdds"]
     assert section["RUNPATH"] == []
