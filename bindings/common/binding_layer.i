@@ -10,7 +10,8 @@
 //    class's create_data;
 //  - a view (a nested message, a vector field, a sequence or vector element)
 //    and an iterator keep their owner alive, also through a delete_ of it,
-//    and a view cannot take ownership;
+//    a view cannot take ownership, and an element view of a vector is found
+//    again by index at every use;
 //  - the iterators of the vector and array classes hold their container and
 //    an index, checked at every step, instead of a C++ iterator;
 //  - front, back and pop_back of an empty vector raise IndexError, a slice
@@ -120,6 +121,7 @@ inline size_t check_index(std::ptrdiff_t i, size_t size, bool insert = false)
 // an owner that still has dependents refuses the owner's wrapper at once but
 // frees the object with the last dependent.
 %{
+#include <cstring>
 #include <unordered_map>
 
 namespace zandrel_binding {
@@ -233,26 +235,69 @@ inline bool lend_on_delete(SwigPyObject* sobj)
     return it->second.holder != nullptr;
 }
 
-// The address of an owner's object: its own, or the one a delete_ has handed
-// to the holder while dependents remain.
-inline void* address_of(PyObject* owner)
+// The pointer object of a view: SWIG's, with its owner held in C++ and the
+// place of the view in its owner, from which its address is found again at
+// every use: an element of a vector moves when the vector grows, and is gone
+// when the vector shrinks below it.
+struct ViewObject
 {
-    SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(owner);
+    SwigPyObject base;
+    PyObject* owner;
+    // The element `index` of the container at the owner's address, or ...
+    void* (*element)(void* container, size_t index);
+    size_t index;
+    // ... the address `offset` bytes from the owner's.
+    std::ptrdiff_t offset;
+};
+
+constexpr const char* view_marker = "zandrel_binding view";
+
+inline bool is_view(PyObject* obj)
+{
+    const char* doc = Py_TYPE(obj)->tp_doc;
+    return doc && std::strcmp(doc, view_marker) == 0;
+}
+
+// The address that the pointer object `obj` stands for now: a view's is found
+// again from its owner (null once its element is gone), an owner's is its own
+// or, after a delete_ while dependents remain, the one its holder frees.
+inline void* address_of(PyObject* obj, int depth = 0)
+{
+    SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(obj);
+    if (is_view(obj))
+    {
+        ViewObject* view = reinterpret_cast<ViewObject*>(obj);
+        char* base = depth < 64 ? static_cast<char*>(address_of(view->owner, depth + 1)) : nullptr;
+        sobj->ptr = !base ? nullptr : view->element ? view->element(base, view->index) : base + view->offset;
+        return sobj->ptr;
+    }
     if (sobj->ptr)
     {
         return sobj->ptr;
     }
     auto& loans = shared_state().loans;
-    auto it = loans.find(owner);
+    auto it = loans.find(obj);
     return it != loans.end() && it->second.holder ? reinterpret_cast<SwigPyObject*>(it->second.holder)->ptr : nullptr;
 }
 
-// The pointer object of a view: SWIG's, with its owner held in C++.
-struct ViewObject
+// SWIG's conversion of an argument, after the views among its pointer objects
+// have found their addresses again.
+inline int convert(PyObject* obj, void** ptr, swig_type_info* type, int flags, int* own)
 {
-    SwigPyObject base;
-    PyObject* owner;
-};
+    if (obj && obj != Py_None)
+    {
+        SwigPyObject* sobj = SWIG_Python_GetSwigThis(obj);
+        for (int steps = 0; sobj && steps < 256; ++steps)
+        {
+            if (is_view(reinterpret_cast<PyObject*>(sobj)))
+            {
+                address_of(reinterpret_cast<PyObject*>(sobj));
+            }
+            sobj = reinterpret_cast<SwigPyObject*>(sobj->next);
+        }
+    }
+    return SWIG_Python_ConvertPtrAndOwn(obj, ptr, type, flags, own);
+}
 
 inline void view_dealloc(PyObject* self)
 {
@@ -317,6 +362,7 @@ inline PyTypeObject* view_type()
         type.tp_name = "SwigPyObject";
         type.tp_basicsize = sizeof(ViewObject);
         type.tp_flags = Py_TPFLAGS_DEFAULT;
+        type.tp_doc = view_marker;
         type.tp_dealloc = view_dealloc;
         type.tp_methods = methods;
         type.tp_base = base;
@@ -337,7 +383,8 @@ inline PyTypeObject* view_type()
 // Makes `result` (the wrapped view that a function returns) a view that holds
 // `owner`. A bare pointer object is replaced, a proxy gets a new "this";
 // `replace` false leaves a bare pointer object as it is.
-inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owner_arg, bool replace = true)
+inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owner_arg, bool replace = true,
+        void* (*element)(void*, size_t) = nullptr, size_t index = 0)
 {
     static PyObject* container_attribute = SWIG_Python_str_FromChar("__swig_container");
     SwigPyObject* sobj = result ? SWIG_Python_GetSwigThis(result) : nullptr;
@@ -354,6 +401,9 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
     view->base.own = 0;
     view->base.next = nullptr;
     view->owner = reinterpret_cast<PyObject*>(owner);
+    view->element = element;
+    view->index = index;
+    view->offset = static_cast<char*>(sobj->ptr) - static_cast<char*>(address_of(view->owner));
     add_dependent(view->owner);
     if (bare)
     {
@@ -370,6 +420,12 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
 }
 
 } // namespace zandrel_binding
+
+// Every argument conversion of the wrappers below goes through `convert`.
+#undef SWIG_ConvertPtr
+#define SWIG_ConvertPtr(obj, pptr, type, flags) zandrel_binding::convert(obj, pptr, type, flags, 0)
+#undef SWIG_ConvertPtrAndOwn
+#define SWIG_ConvertPtrAndOwn(obj, pptr, type, flags, own) zandrel_binding::convert(obj, pptr, type, flags, own)
 %}
 
 %typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
@@ -725,6 +781,36 @@ int position(const swig::SwigPyIterator& iterator, const Container* self, size_t
     return 0;
 }
 
+// An element of a container of messages, returned by reference: a view that
+// finds its element again by index.
+template<class Container>
+void* container_element(void* container, size_t index)
+{
+    Container* c = static_cast<Container*>(container);
+    return index < c->size() ? static_cast<void*>(&(*c)[index]) : nullptr;
+}
+
+template<class Category>
+struct ElementView
+{
+    template<class Container, class T>
+    static PyObject* make(PyObject* result, PyObject*, Container*, const T*)
+    {
+        return result;
+    }
+};
+
+template<>
+struct ElementView<swig::pointer_category>
+{
+    template<class Container, class T>
+    static PyObject* make(PyObject* result, PyObject* owner_arg, Container* self, const T* element)
+    {
+        const size_t index = static_cast<size_t>(element - &(*self)[0]);
+        return make_view(result, pointer_object(owner_arg, self), owner_arg, false, &container_element<Container>, index);
+    }
+};
+
 } // namespace zandrel_binding
 }
 
@@ -796,6 +882,32 @@ namespace swig {
 }
 
 %include <std_container.i>
+
+// An element of a vector of messages is a view that finds its element again.
+#undef %swig_container_methods
+%define %swig_container_methods(Container...)
+  %newobject __getslice__;
+  %newobject __getitem__(PySliceObject *slice);
+
+  %extend {
+    bool __nonzero__() const {
+      return !(self->empty());
+    }
+
+    bool __bool__() const {
+      return !(self->empty());
+    }
+
+    size_type __len__() const {
+      return self->size();
+    }
+
+    %typemap(ret, fragment="reference_container_owner", fragment="SwigPyIterator_T", noblock=1)
+        value_type& __getitem__, value_type& front, value_type& back {
+      $result = zandrel_binding::ElementView<swig::traits<$*1_ltype>::category>::make($result, swig_obj[0], arg1, $1);
+    }
+  }
+%enddef
 
 // Iterators as results and arguments of the container classes.
 #undef %swig_sequence_iterator_with_making_function

@@ -401,3 +401,30 @@ def test_iterator_functions_refuse_none_and_wrong_counts():
         assert ext.delete_SwigPyIterator(None) is None
         assert it.value() == 1
     """)
+
+
+@pytest.mark.parametrize("cls, make, field", [("ga.GoalStatus_vector", "status", "status"),
+                                              ("ts.TactileSensorSurface_vector", "surface", "sensor_id")])
+def test_element_views_follow_their_vector(cls, make, field):
+    check("""
+        v = {cls}([{make}(1), {make}(2)])
+        first, second = v.front(), v[1]
+        for i in range(200):
+            v.append({make}(10 + i % 100))
+        v.insert(v.begin(), {make}(0))
+        # An element view is the element at its index, wherever the vector keeps it.
+        assert (first.{field}(), second.{field}()) == (0, 1)
+        second.{field}(7)
+        assert v[1].{field}() == 7
+        v.clear()
+        gc.collect()
+        churn = [{make}(i) for i in range(64)]
+        assert "Wrong number or type" in raises(TypeError, first.{field})
+        assert "Wrong number or type" in raises(TypeError, second.{field}, 3)
+        assert first != v.iterator() and len(v) == 0
+        v.append({make}(5))
+        assert first.{field}() == 5 and "Wrong number or type" in raises(TypeError, second.{field})
+        del v
+        gc.collect()
+        assert first.{field}() == 5
+    """, cls=cls, make=make, field=field)
