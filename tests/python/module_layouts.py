@@ -56,6 +56,7 @@ class Container:
     extra_records: tuple = ()    # records the class alone brings into a module
     length: int = 0              # arrays only
     element_type: str = ""       # qualified message type of a vector of messages
+    display: str = ""            # display names of the class's own record, where they are fixed
 
     def block(self):
         members = ARRAY_MEMBERS if self.length else VECTOR_MEMBERS
@@ -68,7 +69,9 @@ class Container:
                 "_p_std__allocatorT_%s_t" % self.element] + list(self.extra_records)
 
 
-INT32_VECTOR = Container("int32_t_vector", "int", buffer=True)
+INT32_VECTOR = Container("int32_t_vector", "int", buffer=True, display=(
+    "std::vector< int,std::allocator< int > > *|std::vector< int32_t,std::allocator< int32_t > > *"
+    "|std::vector< int32_t > *|std::vector< int > *"))
 DOUBLE_VECTOR = Container("double_vector", "double", buffer=True, extra_records=("_p_double",))
 STRING_VECTOR = Container("string_vector", "std__string")
 BOOL_VECTOR = Container("bool_vector", "bool", extra_records=("_p_const_reference",))
@@ -81,9 +84,9 @@ def vector_of(qualified):
     return Container(qualified.split("::")[-1] + "_vector", mangle(qualified), element_type=qualified)
 
 
-def array_of(element_name, element, length):
+def array_of(element_name, element, length, display=""):
     """The array class of a fixed-size array (`uint8_t_16_array`)."""
-    return Container("%s_%d_array" % (element_name, length), element, buffer=True, length=length)
+    return Container("%s_%d_array" % (element_name, length), element, buffer=True, length=length, display=display)
 
 
 # -- structures, families, modules ------------------------------------------------
@@ -172,8 +175,8 @@ class Module:
             records.update(dict.fromkeys(CONTAINER_RECORDS))
         for c in self.containers():
             records.update(dict.fromkeys(c.records()))
-        if any(c.name == "int32_t_vector" for c in self.containers()):
-            records[INT32_VECTOR.records()[0]] = INT32_VECTOR_DISPLAY
+            if c.display:
+                records[c.records()[0]] = c.display
         return sorted(records.items(), key=lambda item: item[0].encode())
 
     def conversions(self):
@@ -221,8 +224,6 @@ COMMON_RECORDS = [
 
 CONTAINER_RECORDS = ["_p_allocator_type", "_p_difference_type", "_p_p_PyObject", "_p_value_type"]
 
-INT32_VECTOR_DISPLAY = ("std::vector< int,std::allocator< int > > *|std::vector< int32_t,std::allocator< int32_t > > *"
-                        "|std::vector< int32_t > *|std::vector< int > *")
 
 
 def _member(cls, suffix):
@@ -270,7 +271,9 @@ TACTILE_SENSOR = (
     struct("zandrel_msgs::msg::BodySensorData", "header",
            ("tactile_sensors", vector_of("zandrel_msgs::msg::TactileSensorSurface")), "sensor_count"),
 )
-UUID = (struct("unique_identifier_msgs::msg::UUID", ("uuid", array_of("uint8_t", "unsigned_char", 16))),)
+UUID = (struct("unique_identifier_msgs::msg::UUID", ("uuid", array_of(
+    "uint8_t", "unsigned_char", 16,
+    "std::array< unsigned char,16 > *|std::array< uint8_t,16 > *|unique_identifier_msgs::msg::uint8__16 *"))),)
 GOAL_STATUS = (
     struct("action_msgs::msg::GoalInfo", "goal_id", "stamp"),
     struct("action_msgs::msg::GoalStatus", "goal_info", "status"),
