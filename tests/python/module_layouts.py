@@ -292,6 +292,29 @@ PELLUX_CMD = (
     struct("zandrel_msgs::msg::UpperBodyFsmStateChangeCmd", "header", "desired_state"),
 )
 LOCOMOTION_CMD = (struct("zandrel_msgs::msg::LocomotionCmd", "header", "vel", "pose"),)
+BASE_DATA_TYPE_VECTOR = vector_of("std_msgs::msg::BaseDataType")
+ALGORITHM_STATE = (
+    struct("zandrel_msgs::msg::NavigationPose3DState", ("position", DOUBLE_VECTOR), ("orientation", DOUBLE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationTwist3DState", ("linear", DOUBLE_VECTOR), ("angular", DOUBLE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationPose2DState", "header", "x", "y", "theta_yaw",
+           ("ex_data", BASE_DATA_TYPE_VECTOR)),
+    struct("zandrel_msgs::msg::Navigation2DPath", "header",
+           ("poses", vector_of("zandrel_msgs::msg::NavigationPose2DState")), ("ex_data", BASE_DATA_TYPE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationOdometry", "header", "pose", "twist", ("covariance", DOUBLE_VECTOR),
+           ("ex_data", BASE_DATA_TYPE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationMapData", "header", "resolution", "width", "height", "pose",
+           ("map_data", INT8_VECTOR), ("ex_data", BASE_DATA_TYPE_VECTOR)),
+)
+ALGORITHM_CMD = (
+    struct("zandrel_msgs::msg::AlgorithmState", "header", "name", "group_mask", "stable_level", "running_state",
+           ("ex_data", BASE_DATA_TYPE_VECTOR)),
+    struct("zandrel_msgs::msg::AlgorithmCmd", "header", "name", "cmd_state", "group_mask",
+           ("input_args", BASE_DATA_TYPE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationPose3DCmd", ("position", DOUBLE_VECTOR), ("orientation", DOUBLE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationTwist3DCmd", ("linear", DOUBLE_VECTOR), ("angular", DOUBLE_VECTOR)),
+    struct("zandrel_msgs::msg::NavigationPose2DCmd", "header", "x", "y", "theta_yaw",
+           ("ex_data", BASE_DATA_TYPE_VECTOR)),
+)
 
 # -- the modules --------------------------------------------------------------------
 MODULES = [
@@ -309,4 +332,10 @@ MODULES = [
     Module("_locomotion_cmd_py", (TIME, HEADER, PELLUX_CMD, LOCOMOTION_CMD),
            ("locomotion_cmd_types", "pellux_cmd_types", "msg_header_types", "msg_time_types"),
            methods=265, types=52),
+    Module("_algorithm_state_py", (TIME, HEADER, BASE_DATA_TYPE, ALGORITHM_STATE),
+           ("algorithm_state_types", "base_struct_types", "msg_header_types", "msg_time_types"),
+           methods=515, types=73),
+    Module("_algorithm_cmd_py", (TIME, HEADER, BASE_DATA_TYPE, ALGORITHM_CMD),
+           ("algorithm_cmd_types", "base_struct_types", "msg_header_types", "msg_time_types"),
+           methods=412, types=65),
 ]
