@@ -261,6 +261,8 @@ inline bool is_view(PyObject* obj)
 // The address that the pointer object `obj` stands for now: a view's is found
 // again from its owner (null once its element is gone), an owner's is its own
 // or, after a delete_ while dependents remain, the one its holder frees.
+constexpr int max_chain = 256;
+
 inline void* address_of(PyObject* obj, int depth = 0)
 {
     SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(obj);
@@ -287,8 +289,12 @@ inline int convert(PyObject* obj, void** ptr, swig_type_info* type, int flags, i
     if (obj && obj != Py_None)
     {
         SwigPyObject* sobj = SWIG_Python_GetSwigThis(obj);
-        for (int steps = 0; sobj && steps < 256; ++steps)
+        for (int steps = 0; sobj; ++steps)
         {
+            if (steps == max_chain)
+            {
+                return SWIG_ERROR;  // a circular chain, which SWIG would walk for ever
+            }
             if (is_view(reinterpret_cast<PyObject*>(sobj)))
             {
                 address_of(reinterpret_cast<PyObject*>(sobj));
@@ -297,6 +303,67 @@ inline int convert(PyObject* obj, void** ptr, swig_type_info* type, int flags, i
         }
     }
     return SWIG_Python_ConvertPtrAndOwn(obj, ptr, type, flags, own);
+}
+
+// Whether `obj`'s chain of pointer objects reaches `target`, or is too long
+// to be walked.
+inline bool chain_reaches(PyObject* obj, SwigPyObject* target)
+{
+    SwigPyObject* sobj = SwigPyObject_Check(obj) ? reinterpret_cast<SwigPyObject*>(obj) : nullptr;
+    for (int steps = 0; sobj; ++steps)
+    {
+        if (sobj == target || steps == max_chain)
+        {
+            return true;
+        }
+        sobj = reinterpret_cast<SwigPyObject*>(sobj->next);
+    }
+    return false;
+}
+
+inline PyObject* refuse_circular_chain()
+{
+    PyErr_SetString(PyExc_ValueError, "the chain of pointer objects would be circular");
+    return nullptr;
+}
+
+// SWIG's append and swiginit, refusing a chain that would be circular: SWIG
+// walks chains without end.
+inline PyObject* append_checked(PyObject* self, PyObject* next)
+{
+    if (chain_reaches(next, reinterpret_cast<SwigPyObject*>(self)))
+    {
+        return refuse_circular_chain();
+    }
+    return SwigPyObject_append(self, next);
+}
+
+inline PyObject* init_shadow_instance(PyObject* args)
+{
+    PyObject* obj[2];
+    if (!SWIG_Python_UnpackTuple(args, "swiginit", 2, 2, obj))
+    {
+        return nullptr;
+    }
+    SwigPyObject* current = SWIG_Python_GetSwigThis(obj[0]);
+    if (current && chain_reaches(obj[1], current))
+    {
+        return refuse_circular_chain();
+    }
+    return (SWIG_Python_InitShadowInstance)(args);
+}
+
+inline void guard_chains()
+{
+    static PyMethodDef append = {"append", append_checked, METH_O, nullptr};
+    PyTypeObject* type = SwigPyObject_type();
+    PyObject* method = PyDescr_NewMethod(type, &append);
+    if (!method || PyDict_SetItemString(type->tp_dict, "append", method) != 0)
+    {
+        PyErr_Clear();
+    }
+    Py_XDECREF(method);
+    PyType_Modified(type);
 }
 
 inline void view_dealloc(PyObject* self)
@@ -426,6 +493,11 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
 #define SWIG_ConvertPtr(obj, pptr, type, flags) zandrel_binding::convert(obj, pptr, type, flags, 0)
 #undef SWIG_ConvertPtrAndOwn
 #define SWIG_ConvertPtrAndOwn(obj, pptr, type, flags, own) zandrel_binding::convert(obj, pptr, type, flags, own)
+#define SWIG_Python_InitShadowInstance(args) zandrel_binding::init_shadow_instance(args)
+%}
+
+%init %{
+  zandrel_binding::guard_chains();
 %}
 
 %typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),

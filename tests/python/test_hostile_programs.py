@@ -428,3 +428,80 @@ def test_element_views_follow_their_vector(cls, make, field):
         gc.collect()
         assert first.{field}() == 5
     """, cls=cls, make=make, field=field)
+
+
+# -- the process-wide sample table, the binding stand-in, pointer-object chains ----------
+
+def test_samples_freed_while_the_interpreter_shuts_down():
+    check("""
+        import sys
+        support = ext.new_TimePubSubType()
+
+
+        class Late:
+            def __init__(self):
+                self.support = support
+                self.sample = ext.TimePubSubType_create_data(support)
+
+            def __del__(self):
+                ext.TimePubSubType_delete_data(self.support, self.sample)
+
+
+        keep = Late()
+        runtime = sys.modules["swig_runtime_data4"]
+        del runtime.zandrel_live_samples
+        gc.collect()
+        sample = ext.TimePubSubType_create_data(support)
+        assert ext.TimePubSubType_delete_data(support, sample) is None
+        assert "argument 2 of type 'void *'" in raises(TypeError, ext.TimePubSubType_delete_data, support, sample)
+        # Late's finaliser runs while the interpreter shuts down.
+    """)
+
+
+def test_the_stand_in_refuses_none_and_deleted_objects():
+    check("""
+        import fastdds_standin as fds
+        raw = fds._fastdds_standin
+        for function in (raw.InstanceHandle_t_get_value, raw.InstanceHandle_t_isDefined,
+                         raw.SerializedPayload_t_get_data, raw.SerializedPayload_t_length_get,
+                         raw.DataRepresentationId_t_get_value):
+            assert raises(ValueError, function, None).startswith("invalid null reference")
+        support = ext.new_TimePubSubType()
+        payload = fds.SerializedPayload_t(64)
+        representation = fds.DataRepresentationId_t(0)
+        handle = fds.InstanceHandle_t()
+        raw.delete_SerializedPayload_t(payload)
+        raw.delete_DataRepresentationId_t(representation)
+        raw.delete_InstanceHandle_t(handle)
+        assert raw.delete_SerializedPayload_t(payload) is None
+        for function, args in ((raw.SerializedPayload_t_get_buffer, (payload,)),
+                               (raw.SerializedPayload_t_set_data, (payload, b"12")),
+                               (raw.DataRepresentationId_t_get_value, (representation,)),
+                               (raw.InstanceHandle_t_get_value, (handle,)),
+                               (ext.TimePubSubType_serialize,
+                                (support, ext.new_Time(), payload, fds.DataRepresentationId_t(0))),
+                               (ext.TimePubSubType_serialize,
+                                (support, ext.new_Time(), fds.SerializedPayload_t(64), representation)),
+                               (ext.TimePubSubType_deserialize, (support, payload, ext.new_Time())),
+                               (ext.TimePubSubType_compute_key, (support, ext.new_Time(), handle))):
+            assert raises((ValueError, TypeError), function, *args)
+    """)
+
+
+def test_circular_chains_of_pointer_objects_are_refused():
+    check("""
+        import fastdds_standin as fds
+        h = ms.Header()
+        assert "circular" in raises(ValueError, h.this.append, h.this)
+        assert "circular" in raises(ValueError, ext.Header_swiginit, h, h.this)
+        t = ms.Time()
+        h.this.append(t.this)
+        assert "circular" in raises(ValueError, t.this.append, h.this)
+        assert ext.Time_sec(h) == 0 and h.frame_id() == ""
+        repr(h.this)
+        # A circular chain made elsewhere is refused, not walked for ever.
+        payload = fds.SerializedPayload_t(8)
+        payload.this.append(payload.this)
+        assert "Wrong number or type" in raises(TypeError, ext.Time_sec, payload)
+        assert "argument 1 of type" in raises(TypeError, ext.delete_Time, payload)
+    """)
