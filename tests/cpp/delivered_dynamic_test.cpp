@@ -16,6 +16,8 @@
 #include <fastdds/dds/xtypes/dynamic_types/DynamicType.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 
+#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdPubSubTypes.hpp>
+#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStatePubSubTypes.hpp>
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
 #include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
 #include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
@@ -26,6 +28,7 @@
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 #include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
 
+#include "algorithm_samples.hpp"
 #include "delivered_samples.hpp"
 #include "payload_helpers.hpp"
 #include "sample_builders.hpp"
@@ -388,6 +391,127 @@ zandrel_msgs::srv::GetCurrentAction_Response action_response_example()
     return r;
 }
 
+void fill_base_data(
+        const DynamicData::_ref_type& data,
+        const std_msgs::msg::BaseDataType& d)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_int32_values(id_of(data, "arg_int"), d.arg_int()));
+    EXPECT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, "arg_double"), d.arg_double()));
+    EXPECT_EQ(RETCODE_OK, data->set_string_values(id_of(data, "arg_string"), d.arg_string()));
+}
+
+void fill_extra(
+        const DynamicData::_ref_type& data,
+        const char* member,
+        const std::vector<std_msgs::msg::BaseDataType>& items)
+{
+    structures<std_msgs::msg::BaseDataType>(data, member, items, fill_base_data);
+}
+
+// The 3-D poses and twists of both families: two double sequences.
+void fill_two_sequences(
+        const DynamicData::_ref_type& data,
+        const char* first,
+        const std::vector<double>& first_values,
+        const char* second,
+        const std::vector<double>& second_values)
+{
+    EXPECT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, first), first_values));
+    EXPECT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, second), second_values));
+}
+
+template<class Pose>
+void fill_pose3d(
+        const DynamicData::_ref_type& data,
+        const Pose& p)
+{
+    fill_two_sequences(data, "position", p.position(), "orientation", p.orientation());
+}
+
+template<class Twist>
+void fill_twist3d(
+        const DynamicData::_ref_type& data,
+        const Twist& t)
+{
+    fill_two_sequences(data, "linear", t.linear(), "angular", t.angular());
+}
+
+template<class Pose>
+void fill_pose2d(
+        const DynamicData::_ref_type& data,
+        const Pose& p)
+{
+    fill_header(data, p.header());
+    set_doubles(data, {{"x", p.x()}, {"y", p.y()}, {"theta_yaw", p.theta_yaw()}});
+    fill_extra(data, "ex_data", p.ex_data());
+}
+
+void fill_path(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::Navigation2DPath& p)
+{
+    fill_header(data, p.header());
+    structures<zandrel_msgs::msg::NavigationPose2DState>(data, "poses", p.poses(),
+            fill_pose2d<zandrel_msgs::msg::NavigationPose2DState>);
+    fill_extra(data, "ex_data", p.ex_data());
+}
+
+void fill_odometry(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::NavigationOdometry& o)
+{
+    fill_header(data, o.header());
+    nested(data, "pose", [&](const DynamicData::_ref_type& pose)
+            {
+                fill_pose3d(pose, o.pose());
+            });
+    nested(data, "twist", [&](const DynamicData::_ref_type& twist)
+            {
+                fill_twist3d(twist, o.twist());
+            });
+    EXPECT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, "covariance"), o.covariance()));
+    fill_extra(data, "ex_data", o.ex_data());
+}
+
+void fill_map(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::NavigationMapData& m)
+{
+    fill_header(data, m.header());
+    EXPECT_EQ(RETCODE_OK, data->set_float64_value(id_of(data, "resolution"), m.resolution()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "width"), m.width()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "height"), m.height()));
+    nested(data, "pose", [&](const DynamicData::_ref_type& pose)
+            {
+                fill_pose3d(pose, m.pose());
+            });
+    EXPECT_EQ(RETCODE_OK, data->set_int8_values(id_of(data, "map_data"), m.map_data()));
+    fill_extra(data, "ex_data", m.ex_data());
+}
+
+void fill_algorithm_state(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::AlgorithmState& a)
+{
+    fill_header(data, a.header());
+    EXPECT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "name"), a.name()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "group_mask"), a.group_mask()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "stable_level"), a.stable_level()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "running_state"), a.running_state()));
+    fill_extra(data, "ex_data", a.ex_data());
+}
+
+void fill_algorithm_cmd(
+        const DynamicData::_ref_type& data,
+        const zandrel_msgs::msg::AlgorithmCmd& c)
+{
+    fill_header(data, c.header());
+    EXPECT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "name"), c.name()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "cmd_state"), c.cmd_state()));
+    EXPECT_EQ(RETCODE_OK, data->set_uint8_value(id_of(data, "group_mask"), c.group_mask()));
+    fill_extra(data, "input_args", c.input_args());
+}
+
 struct Case
 {
     std::string name;
@@ -444,6 +568,23 @@ std::vector<Case> cases()
                 fill_action_request),
         make_case<zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType>(action_response_example(),
                 fill_action_response),
+        make_case<NavigationPose3DStatePubSubType>(algorithm_samples::make_pose3d({1.0, 2.0, 3.0}, {0.5}),
+                fill_pose3d<NavigationPose3DState>),
+        make_case<NavigationTwist3DStatePubSubType>(algorithm_samples::make_twist3d({}, {-0.25, 4.0}),
+                fill_twist3d<NavigationTwist3DState>),
+        make_case<NavigationPose2DStatePubSubType>(algorithm_samples::make_pose2d(1.5, -2.0, 1e-300),
+                fill_pose2d<NavigationPose2DState>),
+        make_case<Navigation2DPathPubSubType>(algorithm_samples::make_path(), fill_path),
+        make_case<NavigationOdometryPubSubType>(algorithm_samples::make_odometry(), fill_odometry),
+        make_case<NavigationMapDataPubSubType>(algorithm_samples::make_map(), fill_map),
+        make_case<AlgorithmStatePubSubType>(algorithm_samples::make_algorithm_state(), fill_algorithm_state),
+        make_case<AlgorithmCmdPubSubType>(algorithm_samples::make_algorithm_cmd(), fill_algorithm_cmd),
+        make_case<NavigationPose3DCmdPubSubType>(algorithm_samples::make_pose3d_cmd(),
+                fill_pose3d<NavigationPose3DCmd>),
+        make_case<NavigationTwist3DCmdPubSubType>(algorithm_samples::make_twist3d_cmd(),
+                fill_twist3d<NavigationTwist3DCmd>),
+        make_case<NavigationPose2DCmdPubSubType>(algorithm_samples::make_pose2d_cmd(),
+                fill_pose2d<NavigationPose2DCmd>),
         // Defaults: empty strings and sequences only.
         make_case<TactileSensorSurfacePubSubType>(TactileSensorSurface(), fill_surface),
         make_case<GripperSensorDataPubSubType>(GripperSensorData(), fill_sensor_data<GripperSensorData>),
@@ -456,6 +597,11 @@ std::vector<Case> cases()
                 fill_goal_status_array),
         make_case<zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType>(
             zandrel_msgs::srv::GetCurrentAction_Response(), fill_action_response),
+        make_case<NavigationOdometryPubSubType>(NavigationOdometry(), fill_odometry),
+        make_case<NavigationMapDataPubSubType>(NavigationMapData(), fill_map),
+        make_case<AlgorithmStatePubSubType>(AlgorithmState(), fill_algorithm_state),
+        make_case<AlgorithmCmdPubSubType>(AlgorithmCmd(), fill_algorithm_cmd),
+        make_case<NavigationPose2DCmdPubSubType>(NavigationPose2DCmd(), fill_pose2d<NavigationPose2DCmd>),
     };
 }
 
