@@ -20,6 +20,7 @@ import motor_service_py as ms
 import matrix_base_py as mb
 import tactile_sensor_py as ts
 import get_current_action_py as ga
+import algorithm_state_py as asp
 
 
 def raises(error, function, *args):
@@ -40,6 +41,12 @@ def status(i):
     g = ga.GoalStatus()
     g.status(i)
     return g
+
+
+def data(i):
+    d = asp.BaseDataType()
+    d.arg_int([i])
+    return d
 """
 
 # (class, three distinct elements); the elements are built in the snippet.
@@ -49,8 +56,10 @@ VECTORS = [
     ("ms.string_vector", "['a', 'bc', '']"),
     ("mb.bool_vector", "[True, False, True]"),
     ("mb.uint8_t_vector", "[7, 255, 0]"),
+    ("asp.int8_t_vector", "[-128, 127, 0]"),
     ("ts.TactileSensorSurface_vector", "[surface(1), surface(2), surface(3)]"),
     ("ga.GoalStatus_vector", "[status(1), status(2), status(3)]"),
+    ("asp.BaseDataType_vector", "[data(1), data(2), data(3)]"),
 ]
 ARRAY = ("ga.uint8_t_16_array", "list(range(16))")
 
@@ -505,3 +514,40 @@ def test_circular_chains_of_pointer_objects_are_refused():
         assert "Wrong number or type" in raises(TypeError, ext.Time_sec, payload)
         assert "argument 1 of type" in raises(TypeError, ext.delete_Time, payload)
     """)
+
+
+@pytest.mark.parametrize("cls, items", [VECTORS[0], VECTORS[5]], ids=[VECTORS[0][0], VECTORS[5][0]])
+def test_iteration_while_another_thread_changes_the_vector(cls, items):
+    check("""
+        import sys
+        import threading
+        sys.setswitchinterval(1e-6)
+        items = {items}
+        v = {cls}(items * 50)
+        stop = False
+
+
+        def mutate():
+            while not stop:
+                v.clear()
+                for _ in range(3):
+                    v.append(items[0])
+                v.resize(150, items[1])
+
+
+        worker = threading.Thread(target=mutate)
+        worker.start()
+        try:
+            for _ in range(200):
+                for element in v:
+                    assert element in items
+                it = v.begin()
+                try:
+                    it.advance(100)
+                    it.value()
+                except IndexError:
+                    pass
+        finally:
+            stop = True
+            worker.join()
+    """, cls=cls, items=items)
