@@ -134,6 +134,47 @@ def is_bounded(s):
     return all(bounded(m.type) for m in s.members)
 
 
+# -- plain images ------------------------------------------------------------------
+def _plain_leaf(t):
+    """The scalar of a member that is a number, an enumeration or a (nested)
+    fixed-size array of them, with its element count; None otherwise. Booleans
+    are left out: decoding one checks its value."""
+    t = resolve_alias(t)
+    if t.kind == "primitive" and t.name not in ("boolean", "bool"):
+        return PRIMITIVES[t.name][1], 1
+    if t.kind == "enum":
+        return 4, 1
+    if t.kind == "array":
+        inner = _plain_leaf(t.element)
+        return (inner[0], inner[1] * t.length) if inner else None
+    return None
+
+
+def plain_image(s):
+    """Layout of a structure whose encoding is a plain image of its fields:
+    for each member its offsets in XCDR1 and XCDR2 (after the DHEADER) and its
+    size, the zero padding between members, and the encoded sizes. None when a
+    member is not a fixed-size block of numbers."""
+    leaves = [_plain_leaf(m.type) for m in s.members]
+    if not s.members or None in leaves:
+        return None
+    layout = {"members": [], "padding": {1: [], 2: []}, "size": {}}
+    offsets = {}
+    for version, start, cap in ((1, 0, 8), (2, 4, 4)):
+        offset = start
+        for m, (size, count) in zip(s.members, leaves):
+            aligned = _align(offset, min(size, cap))
+            if aligned > offset:
+                layout["padding"][version].append((offset, aligned - offset))
+            offsets.setdefault(m.name, {})[version] = aligned
+            offset = aligned + size * count
+        layout["size"][version] = offset
+    for m, (size, count) in zip(s.members, leaves):
+        layout["members"].append({"name": m.name, "v1": offsets[m.name][1], "v2": offsets[m.name][2],
+                                  "bytes": size * count})
+    return layout
+
+
 # -- type-object references -----------------------------------------------------
 def type_ref(t):
     if t.kind == "primitive":
@@ -175,6 +216,7 @@ def environment():
                        initializer=initializer, keeps_itself_on_self_move=keeps_itself_on_self_move,
                        may_hold_text=may_hold_text, max_cdr_size=max_cdr_size, is_bounded=is_bounded,
                        type_ref=type_ref, registered_types=registered_types, included_families=included_families)
+    env.filters.update(plain_image=plain_image)
     return env
 
 

@@ -344,13 +344,26 @@ TEST(AlgorithmSupport, EveryTypeRoundTripsInBothEncodings)
             EXPECT_TRUE(e.equal(e.sample.get(), back));
             support->delete_data(back);
 
-            // Every shorter payload is refused.
+            // Every shorter payload is refused, except XCDR1 data that ends
+            // where a member ends: an older version of the type, whose
+            // decoded members are then exactly the bytes that are there.
             for (size_t cut = 4; cut < bytes.size(); ++cut)
             {
+                const Bytes part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
                 SerializedPayload_t truncated;
-                fill(truncated, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+                fill(truncated, part);
                 void* sample = support->create_data();
-                EXPECT_FALSE(support->deserialize(truncated, sample)) << cut;
+                const bool decoded = support->deserialize(truncated, sample);
+                if (representation == XCDR2 || cut == 4)
+                {
+                    EXPECT_FALSE(decoded) << cut;
+                }
+                else if (decoded)
+                {
+                    const Bytes again = encode(*support, sample, XCDR1);
+                    EXPECT_EQ(to_hex(part), to_hex(Bytes(again.begin(), again.begin() + std::min(cut, again.size()))))
+                        << cut;
+                }
                 support->delete_data(sample);
             }
         }

@@ -262,17 +262,33 @@ TEST_P(DeliveredExamples, DecodesOverASampleThatHeldOtherData)
     EXPECT_EQ(CDR_LE, payload.encapsulation);
 }
 
-TEST_P(DeliveredExamples, RefusesEveryTruncation)
+// An XCDR2 payload cut anywhere is refused: its DHEADER says more than is
+// there. XCDR1 data cut at the end of a member is an older version of the
+// type (its later members take their defaults, dynamic_cross_check_test);
+// whatever decodes must then be exactly the bytes that are there.
+TEST_P(DeliveredExamples, RefusesTruncationsInsideMembers)
 {
     const Example& e = GetParam();
     auto support = e.kind->support();
     for (size_t length = 0; length < e.expected.size(); ++length)
     {
+        SCOPED_TRACE("length " + std::to_string(length));
         SerializedPayload_t payload;
         fill(payload, e.expected);
         payload.length = static_cast<uint32_t>(length);
         std::shared_ptr<void> target = e.kind->dirty();
-        EXPECT_FALSE(support->deserialize(payload, target.get())) << "length " << length;
+        const bool decoded = support->deserialize(payload, target.get());
+        if (e.representation != XCDR1 || length <= 4)
+        {
+            EXPECT_FALSE(decoded);
+        }
+        else if (decoded)
+        {
+            const Bytes again = encode(*e.kind, target.get(), XCDR1);
+            ASSERT_GE(again.size(), length);
+            EXPECT_EQ(to_hex(Bytes(e.expected.begin(), e.expected.begin() + length)),
+                    to_hex(Bytes(again.begin(), again.begin() + length)));
+        }
     }
 }
 

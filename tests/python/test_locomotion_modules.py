@@ -367,9 +367,12 @@ def test_round_trip(module, type_name, rep):
     assert getattr(module, type_name + "___eq__")(back, message) is False
     assert operation("deserialize")(support, payload, back) is True
     assert getattr(module, type_name + "___eq__")(back, message) is True
-    # One byte short of the size fails cleanly, in either direction.
+    # One byte short of the size fails cleanly, in either direction; only XCDR1
+    # data that ends where a last one-byte member begins is whole: an older
+    # version of the type, whose missing member takes its default.
     assert operation("serialize")(support, message, fds.SerializedPayload_t(size - 1), representation(rep)) is False
     payload.length -= 1
-    assert operation("deserialize")(support, payload, back) is False
+    older = rep == XCDR and type_name in ("VelocitySourceCmd", "WholeBodyFsmStateChangeCmd", "UpperBodyFsmStateChangeCmd")
+    assert operation("deserialize")(support, payload, back) is older
     assert fds.topic_data_type_get_name(support) == NS + type_name
     assert operation("register_type_object_representation")(support) is None

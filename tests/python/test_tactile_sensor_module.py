@@ -135,9 +135,19 @@ def test_round_trip_through_the_delivered_support_classes(kind, build, rep):
     assert decoded == message
     # A payload one byte short is refused, not overrun.
     assert serialize(kind, message, rep, size=payload.length - 1)[0] is False
+    # Four bytes short: in XCDR2 the DHEADER says more than is there; XCDR1
+    # data that ends where the last member (a 4-byte number) begins is an
+    # older version of the type, and that member takes its default.
     truncated = fds.SerializedPayload_t(payload.length)
     truncated.set_data(payload.get_data()[:-4])
-    assert support.deserialize(truncated, getattr(tp, kind)()) is False
+    older = getattr(tp, kind)()
+    if rep == XCDR2:
+        assert support.deserialize(truncated, older) is False
+    else:
+        assert support.deserialize(truncated, older) is True
+        expected = getattr(tp, kind)(message)
+        getattr(expected, "threshold_value" if kind == "TactileSensorSurface" else "sensor_count")(0)
+        assert older == expected
 
 
 def test_name_bytes_that_are_not_utf8_come_back_escaped():

@@ -15,6 +15,8 @@
 #include <fastdds/rtps/common/SerializedPayload.hpp>
 #include <fastdds/utils/md5.hpp>
 
+#include <zandrel_dds_msgs/runtime/cdr_members.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,68 @@ inline uint32_t announced_size(
     return static_cast<uint32_t>(estimate + eprosima::fastcdr::Cdr::alignment(estimate, 4) + 4u);
 }
 
+// The plain image of a fixed-size all-number type, written and read without
+// an encoder on a little-endian host; anything else (a big-endian payload,
+// another version of the type) takes the encoder's path.
+constexpr bool little_endian_host = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+template<class T>
+bool serialize_plain(
+        const T& sample,
+        SerializedPayload_t& payload,
+        DataRepresentationId_t representation)
+{
+    using Image = cdr::PlainImage<T>;
+    const bool xcdr1 = eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation);
+    const uint32_t length = 4u + (xcdr1 ? Image::xcdr1_size : Image::xcdr2_size);
+    payload.encapsulation = CDR_LE;
+    if (payload.max_size < length)
+    {
+        return false;
+    }
+    char* out = reinterpret_cast<char*>(payload.data);
+    // Encapsulation: CDR_LE (plain XCDR1) or D_CDR2_LE (delimited XCDR2), no options.
+    const char encapsulation[4] = {0x00, static_cast<char>(xcdr1 ? 0x01 : 0x09), 0x00, 0x00};
+    std::memcpy(out, encapsulation, 4);
+    if (xcdr1)
+    {
+        Image::write_xcdr1(out + 4, sample);
+    }
+    else
+    {
+        Image::write_xcdr2(out + 4, sample);
+    }
+    payload.length = length;
+    return true;
+}
+
+// True when the payload was the plain image of a T and has been read.
+template<class T>
+bool deserialize_plain(
+        const SerializedPayload_t& payload,
+        T& sample)
+{
+    using Image = cdr::PlainImage<T>;
+    const unsigned char* in = payload.data;
+    if (payload.length < 4 || in[0] != 0x00)
+    {
+        return false;
+    }
+    if (in[1] == 0x01 && payload.length == 4u + Image::xcdr1_size)
+    {
+        Image::read_xcdr1(reinterpret_cast<const char*>(in) + 4, sample);
+        return true;
+    }
+    uint32_t dheader {0};
+    if (in[1] == 0x09 && payload.length == 4u + Image::xcdr2_size &&
+            (std::memcpy(&dheader, in + 4, 4), dheader == Image::xcdr2_size - 4u))
+    {
+        Image::read_xcdr2(reinterpret_cast<const char*>(in) + 4, sample);
+        return true;
+    }
+    return false;
+}
+
 template<class T>
 bool serialize(
         const void* const data,
@@ -47,6 +111,10 @@ bool serialize(
         DataRepresentationId_t representation)
 {
     const T* sample = static_cast<const T*>(data);
+    if constexpr (cdr::PlainImage<T>::available && little_endian_host)
+    {
+        return serialize_plain(*sample, payload, representation);
+    }
     eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char*>(payload.data), payload.max_size);
     const auto version = cdr_version(representation);
     eprosima::fastcdr::Cdr ser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, version);
@@ -73,6 +141,14 @@ bool deserialize(
         SerializedPayload_t& payload,
         void* data)
 {
+    if constexpr (cdr::PlainImage<T>::available && little_endian_host)
+    {
+        if (deserialize_plain(payload, *static_cast<T*>(data)))
+        {
+            payload.encapsulation = CDR_LE;
+            return true;
+        }
+    }
     try
     {
         T* sample = static_cast<T*>(data);
@@ -100,12 +176,19 @@ uint32_t calculate_serialized_size(
         const void* const data,
         DataRepresentationId_t representation)
 {
+    if constexpr (cdr::PlainImage<T>::available)
+    {
+        static_cast<void>(data);
+        return 4u + (eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation) ?
+               cdr::PlainImage<T>::xcdr1_size : cdr::PlainImage<T>::xcdr2_size);
+    }
     try
     {
         eprosima::fastcdr::CdrSizeCalculator calculator(cdr_version(representation));
         size_t current_alignment {0};
-        return static_cast<uint32_t>(calculator.calculate_serialized_size(
-                   *static_cast<const T*>(data), current_alignment)) + 4u;
+        const size_t size = calculator.calculate_serialized_size(*static_cast<const T*>(data), current_alignment);
+        // No payload can hold more than 2^32 - 1 bytes: no size to give.
+        return size <= UINT32_MAX - 4u ? static_cast<uint32_t>(size) + 4u : 0u;
     }
     catch (eprosima::fastcdr::exception::Exception&)
     {
