@@ -250,6 +250,16 @@ def test_three_form_accessors_move_from_wrapped_objects():
     assert sx.NavigationPose2DState_vector_size(sx.Navigation2DPath_poses(path)) == 1
 
 
+@pytest.mark.parametrize("value", [None, sx.new_NavigationTwist3DState(), [1.0], sx.new_double_vector()])
+def test_three_form_accessor_refuses_other_values(value):
+    odom = samples()[(sx, "NavigationOdometry")]
+    raises_exactly(TypeError, overload_text("NavigationOdometry_pose", [
+        "zandrel_msgs::msg::NavigationOdometry::pose(zandrel_msgs::msg::NavigationPose3DState const &)",
+        "zandrel_msgs::msg::NavigationOdometry::pose(zandrel_msgs::msg::NavigationPose3DState &&)",
+        "zandrel_msgs::msg::NavigationOdometry::pose() const"]), sx.NavigationOdometry_pose, odom, value)
+    assert position(sx.NavigationOdometry_pose(odom)) == [1.0]
+
+
 def test_field_set_from_itself_keeps_its_contents():
     odom = samples()[(sx, "NavigationOdometry")]
     before = sx.new_NavigationOdometry(odom)
@@ -329,6 +339,33 @@ def test_zero_equals_negative_zero(module, type_name, accessor):
         set_value(b, -0.0)
     assert getattr(module, type_name + "___eq__")(a, b) is True
     assert getattr(module, type_name + "___ne__")(a, b) is False
+
+
+# -- sequence classes ------------------------------------------------------------
+@pytest.mark.parametrize("key", SAMPLE_KEYS, ids=[_id(k) for k in SAMPLE_KEYS])
+def test_sequence_classes(key):
+    module, type_name = key
+    seq_function = lambda suffix: getattr(module, "%sSeq_%s" % (type_name, suffix))  # noqa: E731
+    seq = getattr(module, "new_%sSeq" % type_name)(4)
+    assert seq_function("__len__")(seq) == 0
+    assert fds.loanable_collection_maximum(seq) == 4 and fds.loanable_collection_length(seq) == 0
+    raises_exactly(IndexError, "index out of range", seq_function("__getitem__"), seq, 0)
+    raises_exactly(OverflowError, arg_text("%sSeq___getitem__" % type_name, 2, "size_t"),
+                   seq_function("__getitem__"), seq, -1)
+
+    # A copy holds copies of the elements.
+    ctypes.c_int32.from_address(int(seq) + 12).value = 2  # the length, as Fast DDS sets it
+    first = seq_function("__getitem__")(seq, 0)
+    assert getattr(module, type_name + "___eq__")(first, getattr(module, "new_" + type_name)()) is True
+    copy = getattr(module, "new_%sSeq" % type_name)(seq)
+    assert seq_function("__len__")(copy) == 2
+    assert int(seq_function("__getitem__")(copy, 1).this) != int(seq_function("__getitem__")(seq, 1).this)
+
+    other = sx.new_NavigationMapDataSeq() if type_name != "NavigationMapData" else cx.new_AlgorithmCmdSeq()
+    with pytest.raises(TypeError) as info:
+        getattr(module, "new_%sSeq" % type_name)(other)
+    assert str(info.value).startswith("Wrong number or type of arguments for overloaded function 'new_%sSeq'."
+                                      % type_name)
 
 
 # -- support classes -------------------------------------------------------------
