@@ -17,7 +17,7 @@ import sys
 import jinja2
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idl_model import PRIMITIVES, Alias, Reader, Struct, resolve_alias  # noqa: E402
+from idl_model import PRIMITIVES, Alias, Enum, Reader, Struct, resolve_alias  # noqa: E402
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
 
@@ -204,8 +204,8 @@ def included_families(family):
 
 
 def registered_types(family):
-    """Structures and aliases have registration functions."""
-    return [d for d in family.declarations if isinstance(d, (Struct, Alias))]
+    """Structures, enumerations and aliases have registration functions."""
+    return [d for d in family.declarations if isinstance(d, (Struct, Enum, Alias))]
 
 
 def environment():

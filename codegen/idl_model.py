@@ -121,6 +121,9 @@ class Family:
     def structs(self):
         return [d for d in self.declarations if isinstance(d, Struct)]
 
+    def enums(self):
+        return [d for d in self.declarations if isinstance(d, Enum)]
+
 
 _TOKEN = re.compile(r'\s*(?:(//[^\n]*|/\*.*?\*/)|(#include\s*"[^"]+")|(@\w+)|(::|[{}<>;,\[\]=()])|([A-Za-z_]\w*)|(-?\d+(?:\.\d+)?)|("[^"]*"))',
                     re.S)

@@ -13,7 +13,10 @@ class VectorClass:
     """A Python sequence class over std::vector or std::array of a field type."""
 
     def __init__(self, t):
-        self.element = t.element.cpp
+        # An enumeration is named as such, so the class's texts and type
+        # records call the element "enum <Type>" as SWIG does for its own.
+        self.enum = t.element.kind == "enum"
+        self.element = ("enum " if self.enum else "") + t.element.cpp
         element_name = _element_name(t.element)
         if t.kind == "sequence":
             self.name = "%s_vector" % element_name

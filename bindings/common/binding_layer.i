@@ -1457,3 +1457,19 @@ struct traits_asptr_stdseq<std::array<T, N>, T>
 
 } // namespace swig
 %}
+
+// -- enumerations as vector elements --------------------------------------------
+// SWIG gives an enumeration element the traits of a wrapped pointer, so a
+// Python sequence of ints never converts to a vector of it. Its values are
+// plain ints (SWIG's own enum conversion, which refuses what is outside the
+// underlying int range); declared before the vector's %template.
+%define ZANDREL_ENUM_ELEMENT(TYPE...)
+%fragment(SWIG_Traits_frag(TYPE), "header", fragment="StdTraits") {
+namespace swig {
+template <> struct traits< TYPE > {
+  typedef value_category category;
+  static const char* type_name() { return #TYPE; }
+};
+}
+}
+%enddef

@@ -315,11 +315,53 @@ ALGORITHM_CMD = (
     struct("zandrel_msgs::msg::NavigationPose2DCmd", "header", "x", "y", "theta_yaw",
            ("ex_data", BASE_DATA_TYPE_VECTOR)),
 )
+MOTOR_GROUP_CONFIG = (
+    struct("zandrel_msgs::msg::MotorCfgGroupCmd", "group_name", "mode", ("pos_kp", DOUBLE_VECTOR),
+           ("pos_ki", DOUBLE_VECTOR), ("pos_kd", DOUBLE_VECTOR), ("pd_kp", DOUBLE_VECTOR), ("pd_kd", DOUBLE_VECTOR)),
+    struct("zandrel_msgs::msg::RobotMotorCfgGroupCmd", "header",
+           ("group_cmd", vector_of("zandrel_msgs::msg::MotorCfgGroupCmd")),
+           ("ex_data", BASE_DATA_TYPE_VECTOR)),
+)
+MOTOR_MODE_CONSTANTS = tuple("MotorMode_" + m for m in ("DISABLE", "POSITION", "VELOCITY", "TORQUE", "PD"))
+MOTOR_SERVICE = (
+    struct("zandrel_msgs::srv::PIDParams", "kp", "ki", "kd"),
+    struct("zandrel_msgs::srv::MotorService_Response", "success", "message"),
+    struct("zandrel_msgs::srv::SetPIDBatch_Request", ("motor_names", STRING_VECTOR),
+           ("pid_params", vector_of("zandrel_msgs::srv::PIDParams"))),
+    struct("zandrel_msgs::srv::SetMotorModeBatch_Request", ("motor_names", STRING_VECTOR),
+           ("modes", vector_of("zandrel_msgs::msg::MotorMode"))),
+    struct("zandrel_msgs::srv::MotorDebugBatch_Request", ("motor_names", STRING_VECTOR)),
+)
+MOTOR_CFG_SERVICE = (
+    struct("zandrel_msgs::srv::MotorCfgGroupRequest", "motor_cfgs"),
+    struct("zandrel_msgs::srv::MotorCfgGroupReply", "result", "err_msg"),
+)
+POLICY_SERVICE = (
+    struct("zandrel_msgs::srv::PolicyChange_Request", "header", "whole_body_policy", "upper_body_policy"),
+    struct("zandrel_msgs::srv::PolicyChange_Response", "result", "err_msg"),
+)
+LOAD_MAP = (
+    struct("zandrel_msgs::srv::LoadMap_Request", "map_path", "x", "y", "z", "yaw"),
+    struct("zandrel_msgs::srv::LoadMap_Response", "result", "message"),
+)
+SET_MODE = (
+    struct("zandrel_msgs::srv::SetMode_Request", "mode"),
+    struct("zandrel_msgs::srv::SetMode_Response", "success", "result", "message"),
+)
 
 # -- the modules --------------------------------------------------------------------
 MODULES = [
-    Module("_motor_service_py", (TIME, HEADER, BASE_DATA_TYPE),
-           ("base_struct_types", "msg_header_types", "msg_time_types"), methods=217, types=43),
+    Module("_motor_service_py", (TIME, HEADER, BASE_DATA_TYPE, MOTOR_GROUP_CONFIG, MOTOR_SERVICE),
+           ("motor_service_types", "motor_cfg_cmd_types", "base_struct_types", "msg_header_types", "msg_time_types"),
+           enum_constants=MOTOR_MODE_CONSTANTS, methods=573, types=79),
+    Module("_motor_cfg_service_py", (TIME, HEADER, BASE_DATA_TYPE, MOTOR_GROUP_CONFIG, MOTOR_CFG_SERVICE),
+           ("motor_cfg_service_types", "motor_cfg_cmd_types", "base_struct_types", "msg_header_types",
+            "msg_time_types"),
+           enum_constants=MOTOR_MODE_CONSTANTS, methods=412, types=63),
+    Module("_policy_service_py", (TIME, HEADER, POLICY_SERVICE),
+           ("policy_service_types", "msg_header_types", "msg_time_types"), methods=140, types=36),
+    Module("_load_map_py", (LOAD_MAP,), ("load_map_types",), methods=82, types=28),
+    Module("_set_mode_py", (SET_MODE,), ("set_mode_types",), methods=79, types=28),
     Module("_matrix_base_py", (MATRIX_BASE,), ("matrix_base_types",), methods=219, types=44),
     Module("_tactile_sensor_py", (TIME, HEADER, MATRIX_BASE, TACTILE_SENSOR),
            ("tactile_sensor_types", "msg_header_types", "msg_time_types", "matrix_base_types"),

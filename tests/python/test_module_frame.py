@@ -11,6 +11,7 @@ def test_named_entries():
     # The table as a whole is checked for every module in test_module_tables.py.
     assert FUNCTIONS[19] == "delete__TimeSeq"
     assert FUNCTIONS[216] == "BaseDataTypePubSubType_swiginit"
+    assert FUNCTIONS[572] == "MotorDebugBatch_RequestPubSubType_swiginit"
 
 
 @pytest.mark.parametrize("function, args, text", [

@@ -2,6 +2,7 @@
 // written once for every generated register_<Type>_type_identifier.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -152,6 +153,12 @@ struct MemberSpec
 {
     const char* name;
     TypeRef type;
+};
+
+struct EnumLiteral
+{
+    const char* name;
+    int32_t value;
 };
 
 namespace detail {
@@ -351,6 +358,39 @@ inline void register_alias(
     }
 }
 
+inline void register_enum(
+        const std::string& name,
+        const std::vector<EnumLiteral>& literals,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    if (lookup(name, pair))
+    {
+        return;
+    }
+    x::CompleteEnumeratedHeader header = x::TypeObjectUtils::build_complete_enumerated_header(
+        x::TypeObjectUtils::build_common_enumerated_header(32), type_detail(name));
+    x::CompleteEnumeratedLiteralSeq literal_seq;
+    for (const EnumLiteral& literal : literals)
+    {
+        // No literal carries the default flag: without one the first literal
+        // is the default, and Fast DDS's dynamic types refuse the flag.
+        x::CommonEnumeratedLiteral common = x::TypeObjectUtils::build_common_enumerated_literal(literal.value,
+                        x::TypeObjectUtils::build_enumerated_literal_flag(false));
+        x::CompleteMemberDetail detail = x::TypeObjectUtils::build_complete_member_detail(literal.name,
+                        eprosima::fastcdr::optional<x::AppliedBuiltinMemberAnnotations>(),
+                        eprosima::fastcdr::optional<x::AppliedAnnotationSeq>());
+        x::TypeObjectUtils::add_complete_enumerated_literal(literal_seq,
+                x::TypeObjectUtils::build_complete_enumerated_literal(common, detail));
+    }
+    x::CompleteEnumeratedType enum_type = x::TypeObjectUtils::build_complete_enumerated_type(0, header, literal_seq);
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER ==
+            x::TypeObjectUtils::build_and_register_enumerated_type_object(enum_type, name, pair))
+    {
+        already_registered(site, __LINE__, name);
+    }
+}
+
 // Runs one registration so that nothing is thrown to the caller: a builder of
 // Fast DDS that throws is logged and leaves the pair empty.
 template<class Register>
@@ -404,6 +444,21 @@ inline void register_alias(
     detail::guarded(name, pair, site, [&]
             {
                 detail::register_alias(name, array, pair, site);
+            });
+}
+
+// Makes sure the registry holds `name` as an enumeration over 32 bits with
+// these literals, and leaves its identifiers in `pair`. Failures are logged,
+// never thrown.
+inline void register_enum(
+        const std::string& name,
+        const std::vector<EnumLiteral>& literals,
+        TypeIdentifierPair& pair,
+        const Site& site)
+{
+    detail::guarded(name, pair, site, [&]
+            {
+                detail::register_enum(name, literals, pair, site);
             });
 }
 
