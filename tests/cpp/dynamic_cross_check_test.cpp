@@ -37,10 +37,16 @@
 #include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
 #include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
 #include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
+#include <zandrel_dds_msgs/LoadMap/LoadMapPubSubTypes.hpp>
 #include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
 #include <zandrel_dds_msgs/MatrixBase/MatrixBasePubSubTypes.hpp>
+#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServicePubSubTypes.hpp>
+#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigPubSubTypes.hpp>
+#include <zandrel_dds_msgs/MotorService/MotorServicePubSubTypes.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
+#include <zandrel_dds_msgs/PolicyService/PolicyServicePubSubTypes.hpp>
+#include <zandrel_dds_msgs/SetMode/SetModePubSubTypes.hpp>
 #include <zandrel_dds_msgs/ShortString/ShortStringPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
@@ -121,6 +127,21 @@ std::vector<Subject> subjects()
         subject<NavigationPose3DCmdPubSubType>(),
         subject<NavigationTwist3DCmdPubSubType>(),
         subject<NavigationPose2DCmdPubSubType>(),
+        subject<MotorCfgGroupCmdPubSubType>(),
+        subject<RobotMotorCfgGroupCmdPubSubType>(),
+        subject<zandrel_msgs::srv::PIDParamsPubSubType>(),
+        subject<zandrel_msgs::srv::MotorService_ResponsePubSubType>(),
+        subject<zandrel_msgs::srv::SetPIDBatch_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::SetMotorModeBatch_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::MotorDebugBatch_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::MotorCfgGroupRequestPubSubType>(),
+        subject<zandrel_msgs::srv::MotorCfgGroupReplyPubSubType>(),
+        subject<zandrel_msgs::srv::PolicyChange_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::PolicyChange_ResponsePubSubType>(),
+        subject<zandrel_msgs::srv::LoadMap_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::LoadMap_ResponsePubSubType>(),
+        subject<zandrel_msgs::srv::SetMode_RequestPubSubType>(),
+        subject<zandrel_msgs::srv::SetMode_ResponsePubSubType>(),
     };
 }
 
