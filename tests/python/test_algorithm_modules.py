@@ -455,6 +455,20 @@ def test_types_shared_between_modules():
         assert type(cx.AlgorithmCmd_input_args(command)) is algorithm_cmd_py.BaseDataType_vector
         assert type(sx.Navigation2DPath_ex_data(path)[0]) is algorithm_cmd_py.BaseDataType
 
+        # The motor modules bind the same vector class: their ex_data and ours
+        # take each other's vectors.
+        import _motor_cfg_service_py as mcx
+        state = cx.new_AlgorithmState()
+        map_data = sx.new_NavigationMapData()
+        for motor in (mx, mcx):
+            robot = motor.new_RobotMotorCfgGroupCmd()
+            motor.RobotMotorCfgGroupCmd_ex_data(robot, cx.AlgorithmCmd_input_args(command))
+            assert motor.BaseDataType_vector_size(motor.RobotMotorCfgGroupCmd_ex_data(robot)) == 1
+            cx.AlgorithmState_ex_data(state, motor.new_BaseDataType_vector([d, d]))
+            assert sx.BaseDataType_vector_size(cx.AlgorithmState_ex_data(state)) == 2
+            sx.NavigationMapData_ex_data(map_data, motor.RobotMotorCfgGroupCmd_ex_data(robot))
+            assert cx.BaseDataType_vector_size(sx.NavigationMapData_ex_data(map_data)) == 1
+
         # An element keeps its vector alive.
         element = cx.BaseDataType_vector___getitem__(from_state, 0)
         del from_state
