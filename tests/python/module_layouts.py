@@ -79,9 +79,10 @@ UINT8_VECTOR = Container("uint8_t_vector", "unsigned_char", buffer=True)
 INT8_VECTOR = Container("int8_t_vector", "signed_char", buffer=True)
 
 
-def vector_of(qualified):
+def vector_of(qualified, display=""):
     """The vector class of a message or enumeration type (`MotorCfgGroupCmd_vector`)."""
-    return Container(qualified.split("::")[-1] + "_vector", mangle(qualified), element_type=qualified)
+    return Container(qualified.split("::")[-1] + "_vector", mangle(qualified), element_type=qualified,
+                     display=display)
 
 
 def array_of(element_name, element, length, display=""):
@@ -323,13 +324,19 @@ MOTOR_GROUP_CONFIG = (
            ("ex_data", BASE_DATA_TYPE_VECTOR)),
 )
 MOTOR_MODE_CONSTANTS = tuple("MotorMode_" + m for m in ("DISABLE", "POSITION", "VELOCITY", "TORQUE", "PD"))
+# SWIG names the element of a vector of an enumeration "enum <Type>"; the
+# field's declared type adds the spelling without.
+MOTOR_MODE_VECTOR = vector_of("zandrel_msgs::msg::MotorMode", display=(
+    "std::vector< enum zandrel_msgs::msg::MotorMode > *"
+    "|std::vector< enum zandrel_msgs::msg::MotorMode,std::allocator< enum zandrel_msgs::msg::MotorMode > > *"
+    "|std::vector< zandrel_msgs::msg::MotorMode,std::allocator< zandrel_msgs::msg::MotorMode > > *"))
 MOTOR_SERVICE = (
     struct("zandrel_msgs::srv::PIDParams", "kp", "ki", "kd"),
     struct("zandrel_msgs::srv::MotorService_Response", "success", "message"),
     struct("zandrel_msgs::srv::SetPIDBatch_Request", ("motor_names", STRING_VECTOR),
            ("pid_params", vector_of("zandrel_msgs::srv::PIDParams"))),
     struct("zandrel_msgs::srv::SetMotorModeBatch_Request", ("motor_names", STRING_VECTOR),
-           ("modes", vector_of("zandrel_msgs::msg::MotorMode"))),
+           ("modes", MOTOR_MODE_VECTOR)),
     struct("zandrel_msgs::srv::MotorDebugBatch_Request", ("motor_names", STRING_VECTOR)),
 )
 MOTOR_CFG_SERVICE = (
