@@ -331,8 +331,13 @@ void register_benchmarks(
                 for (auto _ : state)
                 {
                     output->length = 0;
-                    benchmark::DoNotOptimize(subject->ours->serialize(subject->sample.get(), *output, representation));
+                    const bool ok = subject->ours->serialize(subject->sample.get(), *output, representation);
                     benchmark::ClobberMemory();
+                    if (!ok || static_cast<int64_t>(output->length) != bytes)
+                    {
+                        state.SkipWithError("encoding failed");
+                        break;
+                    }
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
@@ -342,9 +347,13 @@ void register_benchmarks(
                 for (auto _ : state)
                 {
                     output->length = 0;
-                    benchmark::DoNotOptimize(subject->dynamic->serialize(&subject->dynamic_sample, *output,
-                    representation));
+                    const bool ok = subject->dynamic->serialize(&subject->dynamic_sample, *output, representation);
                     benchmark::ClobberMemory();
+                    if (!ok || static_cast<int64_t>(output->length) != bytes)
+                    {
+                        state.SkipWithError("encoding failed");
+                        break;
+                    }
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
@@ -353,8 +362,13 @@ void register_benchmarks(
             {
                 for (auto _ : state)
                 {
-                    benchmark::DoNotOptimize(subject->ours->deserialize(*payload, subject->decoded.get()));
+                    const bool ok = subject->ours->deserialize(*payload, subject->decoded.get());
                     benchmark::ClobberMemory();
+                    if (!ok)
+                    {
+                        state.SkipWithError("decoding failed");
+                        break;
+                    }
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
@@ -363,10 +377,53 @@ void register_benchmarks(
             {
                 for (auto _ : state)
                 {
-                    benchmark::DoNotOptimize(subject->dynamic->deserialize(*payload, &subject->dynamic_decoded));
+                    const bool ok = subject->dynamic->deserialize(*payload, &subject->dynamic_decoded);
                     benchmark::ClobberMemory();
+                    if (!ok)
+                    {
+                        state.SkipWithError("decoding failed");
+                        break;
+                    }
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
+            });
+    // Both calculate the same size, which may exceed the payload (Fast CDR
+    // counts the alignment of an empty sequence of doubles in XCDR1).
+    const uint32_t size = subject->ours->calculate_serialized_size(subject->sample.get(), representation);
+    if (size != subject->dynamic->calculate_serialized_size(&subject->dynamic_sample, representation) ||
+            size < payload->length)
+    {
+        die(subject->name + " " + version + ": the sizes differ");
+    }
+    benchmark::RegisterBenchmark(("size" + suffix + "/ours").c_str(),
+            [=](benchmark::State& state)
+            {
+                for (auto _ : state)
+                {
+                    const uint32_t got = subject->ours->calculate_serialized_size(subject->sample.get(),
+                    representation);
+                    benchmark::DoNotOptimize(got);
+                    if (got != size)
+                    {
+                        state.SkipWithError("wrong size");
+                        break;
+                    }
+                }
+            });
+    benchmark::RegisterBenchmark(("size" + suffix + "/dynamic").c_str(),
+            [=](benchmark::State& state)
+            {
+                for (auto _ : state)
+                {
+                    const uint32_t got = subject->dynamic->calculate_serialized_size(&subject->dynamic_sample,
+                    representation);
+                    benchmark::DoNotOptimize(got);
+                    if (got != size)
+                    {
+                        state.SkipWithError("wrong size");
+                        break;
+                    }
+                }
             });
     benchmark::RegisterBenchmark(("copy" + suffix + "/memcpy").c_str(),
             [=](benchmark::State& state)
@@ -497,9 +554,9 @@ void print_summary(
         const SummaryReporter& reporter)
 {
     std::printf("\nSummary (ns per sample; x = dynamic / ours; vs memcpy = ours / memcpy)\n");
-    std::printf("%-22s %-5s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s\n",
+    std::printf("%-22s %-5s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s | %8s %8s %6s\n",
             "type", "cdr", "bytes", "enc ours", "enc dyn", "x", "dec ours", "dec dyn", "x",
-            "memcpy", "enc/cpy", "dec/cpy");
+            "memcpy", "enc/cpy", "dec/cpy", "size our", "size dyn", "x");
     for (const char* type : zandrel_fuzz::kTypeNames)
     {
         for (const char* version : {"xcdr1", "xcdr2"})
@@ -510,7 +567,9 @@ void print_summary(
             const double d_o = reporter.ns("decode" + suffix + "/ours");
             const double dd = reporter.ns("decode" + suffix + "/dynamic");
             const double cp = reporter.ns("copy" + suffix + "/memcpy");
-            if (eo < 0 && ed < 0 && d_o < 0 && dd < 0 && cp < 0)
+            const double so = reporter.ns("size" + suffix + "/ours");
+            const double sd = reporter.ns("size" + suffix + "/dynamic");
+            if (eo < 0 && ed < 0 && d_o < 0 && dd < 0 && cp < 0 && so < 0 && sd < 0)
             {
                 continue;    // filtered out
             }
@@ -518,9 +577,9 @@ void print_summary(
                     {
                         return a > 0 && b > 0 ? a / b : 0.0;
                     };
-            std::printf("%-22s %-5s %6u | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.1f %8.1f\n",
+            std::printf("%-22s %-5s %6u | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.1f %8.1f | %8.0f %8.0f %6.1f\n",
                     type, version, payload_sizes[std::string(type) + "/" + version], eo, ed, ratio(ed, eo), d_o, dd, ratio(dd, d_o), cp,
-                    ratio(eo, cp), ratio(d_o, cp));
+                    ratio(eo, cp), ratio(d_o, cp), so, sd, ratio(sd, so));
         }
     }
 }

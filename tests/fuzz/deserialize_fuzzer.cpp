@@ -2,7 +2,8 @@
 // selects the type (fuzz_types.hpp), then the payload, encapsulation included.
 //
 // Besides "no crash, no leak, no huge allocation" (the sanitizers and
-// libFuzzer's limits), every accepted payload must survive a round trip:
+// libFuzzer's limits), decoding over a reused sample must give what decoding
+// into a fresh one gives, and every accepted payload must survive a round trip:
 // its sample encodes within calculate_serialized_size() bytes (unless
 // the encoder refuses it, e.g. a decoded string holding a NUL), and that
 // encoding decodes back to a sample that encodes to the same bytes.
@@ -91,12 +92,25 @@ void check(
 {
     using T = typename Support::type;
     static Support support;
+    // A pool's sample, holding whatever earlier inputs left in it (a refused
+    // payload may leave it partly overwritten): decoding over it must give
+    // what decoding into a fresh sample gives.
+    static T reused;
 
     ExactPayload input(data, size);
+    const bool into_reused = support.deserialize(input.payload(), &reused);
     T sample;
     if (!support.deserialize(input.payload(), &sample))
     {
+        if (into_reused)
+        {
+            fail(name, "a payload is accepted only over a reused sample");
+        }
         return;
+    }
+    if (!into_reused)
+    {
+        fail(name, "a payload is refused over a reused sample");
     }
     // A pool reuses samples: decoding over a filled one must behave the same.
     if (!support.deserialize(input.payload(), &sample))
@@ -128,6 +142,11 @@ void check(
         fail(name, "encoded length exceeds calculate_serialized_size()");
     }
 
+    ExactPayload from_reused(announced);
+    if (!support.serialize(&reused, from_reused.payload(), representation) || !encoded.same_bytes(from_reused))
+    {
+        fail(name, "decoding over a reused sample gives another sample");
+    }
     T again;
     if (!support.deserialize(encoded.payload(), &again))
     {

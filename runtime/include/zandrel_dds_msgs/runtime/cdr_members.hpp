@@ -184,7 +184,8 @@ inline bool can_read(
 }
 
 // Growing a container to `count` elements needs the payload to hold at least
-// `count * element` bytes; shrinking or refilling what is held needs nothing.
+// `count * element` bytes; shrinking or refilling what is held needs nothing
+// (reading the elements then fails where the data ends, as it would anyway).
 template<class Container>
 inline void resize_bounded(
         Cdr& cdr,
@@ -639,9 +640,16 @@ inline void read(
     }
     else
     {
+        // Checked whatever the sample holds: the bound is stricter than the
+        // reading (an element cut at the end of the data is refused), and a
+        // payload must not decode differently into a reused sample.
         uint32_t count {0};
         cdr.deserialize(count);
-        resize_bounded(cdr, value, count, min_size<T>(version));
+        if (count > 0 && !can_read(cdr, static_cast<uint64_t>(count) * min_size<T>(version)))
+        {
+            not_enough_data();
+        }
+        value.resize(count);
         for (T& element : value)
         {
             read(cdr, element);
