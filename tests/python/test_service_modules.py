@@ -268,3 +268,24 @@ def test_set_mode_response_bytes(rep):
     assert sm.SetMode_ResponsePubSubType_serialize(support, filled(sm, "SetMode_Response"), payload,
                                                    representation(rep)) is True
     assert payload.get_data().hex() == SET_MODE_RESPONSE_BYTES[rep]
+
+
+ALL_TYPES = TYPES + [(ms, "zandrel_msgs::msg::" + t) for t in ("MotorCfgGroupCmd", "RobotMotorCfgGroupCmd")] + [
+    (ms, SRV + t) for t in ("PIDParams", "MotorService_Response", "SetPIDBatch_Request", "SetMotorModeBatch_Request",
+                            "MotorDebugBatch_Request")]
+
+
+@pytest.mark.parametrize("module, qualified", [(m, t if "::" in t else SRV + t) for m, t in ALL_TYPES])
+def test_sequence_and_compute_key_prototypes(module, qualified):
+    name = qualified.split("::")[-1]
+    seq = "eprosima::fastdds::dds::LoanableSequence< %s,std::false_type >" % qualified
+    raises_exactly(TypeError, overload("new_%sSeq" % name, [
+        seq + "::LoanableSequence()", seq + "::LoanableSequence(%s::size_type)" % seq,
+        seq + "::LoanableSequence(%s const &)" % seq]), getattr(module, "new_%sSeq" % name), "4")
+    key = qualified + "PubSubType::compute_key("
+    payload, handle = "eprosima::fastdds::rtps::SerializedPayload_t &", "eprosima::fastdds::rtps::InstanceHandle_t &"
+    support = getattr(module, "new_%sPubSubType" % name)()
+    raises_exactly(TypeError, overload("%sPubSubType_compute_key" % name, [
+        key + payload + "," + handle + ",bool)", key + payload + "," + handle + ")",
+        key + "void const *const," + handle + ",bool)", key + "void const *const," + handle + ")"]),
+        getattr(module, "%sPubSubType_compute_key" % name), support, None, None)
