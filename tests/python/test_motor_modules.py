@@ -427,6 +427,22 @@ def test_shared_types_cross_modules(maker, taker):
         assert names(mc.MotorCfgGroupRequest_motor_cfgs(q), ms) == ["m"]
 
 
+def test_messages_of_the_other_type_are_refused():
+    g, r = group(), robot_cmd()
+    assert ms.MotorCfgGroupCmd___eq__(g, r) is NotImplemented
+    assert ms.MotorCfgGroupCmd___eq__(g, ms.new_MotorCfgGroupCmd(g)) is True
+    for constructor, wrong in ((ms.new_MotorCfgGroupCmd, None), (ms.new_MotorCfgGroupCmd, r),
+                               (ms.new_RobotMotorCfgGroupCmd, g)):
+        with pytest.raises(TypeError, match="overloaded function '%s'" % constructor.__name__):
+            constructor(wrong)
+    header_prototypes = [MSG + "RobotMotorCfgGroupCmd::header(std_msgs::msg::Header const &)",
+                         MSG + "RobotMotorCfgGroupCmd::header() const"]
+    for wrong in (None, r):
+        raises_exactly(TypeError, overload("RobotMotorCfgGroupCmd_header", header_prototypes),
+                       ms.RobotMotorCfgGroupCmd_header, r, wrong)
+    assert ms.Header_frame_id(ms.RobotMotorCfgGroupCmd_header(r)) == "base"
+
+
 def test_cfg_module_has_no_motor_service_functions():
     assert not [name for name in vars(mc) if "MotorMode_vector" in name or "PIDParams" in name]
     assert mc.MotorMode_PD == ms.MotorMode_PD == 4
