@@ -181,11 +181,50 @@ inline std::unordered_map<void*, swig_type_info*>& live_samples()
     return shared_state().samples;
 }
 
+// Chains of pointer objects, and of "this" attributes, longer than this are
+// taken for circular ones.
+constexpr int max_chain = 256;
+
+// SWIG's look-up of the pointer object of `obj`, without its two faults: a
+// "this" that leads back to `obj` is followed for ever, and a "this" that a
+// property makes afresh is used after the look-up has released it.
+inline SwigPyObject* this_of(PyObject* obj)
+{
+    for (int depth = 0; obj && depth < max_chain; ++depth)
+    {
+        if (SwigPyObject_Check(obj))
+        {
+            return reinterpret_cast<SwigPyObject*>(obj);
+        }
+        PyObject** dict = _PyObject_GetDictPtr(obj);
+        if (dict)
+        {
+            obj = *dict ? PyDict_GetItem(*dict, SWIG_This()) : nullptr;
+            continue;
+        }
+        if (PyWeakref_CheckProxy(obj))
+        {
+            obj = PyWeakref_GET_OBJECT(obj);
+            continue;
+        }
+        PyObject* attribute = PyObject_GetAttr(obj, SWIG_This());
+        if (!attribute)
+        {
+            PyErr_Clear();
+            return nullptr;
+        }
+        const bool kept = Py_REFCNT(attribute) > 1;
+        Py_DECREF(attribute);
+        obj = kept ? attribute : nullptr;
+    }
+    return nullptr;
+}
+
 // The pointer object of `obj` (a proxy or a pointer object) that holds
 // `ptr`: the one a conversion matched, also in a chain made by `append`.
 inline SwigPyObject* pointer_object(PyObject* obj, void* ptr)
 {
-    SwigPyObject* sobj = obj ? SWIG_Python_GetSwigThis(obj) : nullptr;
+    SwigPyObject* sobj = obj ? this_of(obj) : nullptr;
     // Chains are short; the bound ends a walk round a chain made circular.
     for (int steps = 0; sobj && steps < 256; ++steps)
     {
@@ -261,8 +300,6 @@ inline bool is_view(PyObject* obj)
 // The address that the pointer object `obj` stands for now: a view's is found
 // again from its owner (null once its element is gone), an owner's is its own
 // or, after a delete_ while dependents remain, the one its holder frees.
-constexpr int max_chain = 256;
-
 inline void* address_of(PyObject* obj, int depth = 0)
 {
     SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(obj);
@@ -286,9 +323,17 @@ inline void* address_of(PyObject* obj, int depth = 0)
 // have found their addresses again.
 inline int convert(PyObject* obj, void** ptr, swig_type_info* type, int flags, int* own)
 {
-    if (obj && obj != Py_None)
+    if (!obj || obj == Py_None)
     {
-        SwigPyObject* sobj = SWIG_Python_GetSwigThis(obj);
+        return SWIG_Python_ConvertPtrAndOwn(obj, ptr, type, flags, own);
+    }
+    SwigPyObject* first = this_of(obj);
+    if (!first)
+    {
+        return SWIG_ERROR;
+    }
+    {
+        SwigPyObject* sobj = first;
         for (int steps = 0; sobj; ++steps)
         {
             if (steps == max_chain)
@@ -302,7 +347,7 @@ inline int convert(PyObject* obj, void** ptr, swig_type_info* type, int flags, i
             sobj = reinterpret_cast<SwigPyObject*>(sobj->next);
         }
     }
-    return SWIG_Python_ConvertPtrAndOwn(obj, ptr, type, flags, own);
+    return SWIG_Python_ConvertPtrAndOwn(reinterpret_cast<PyObject*>(first), ptr, type, flags, own);
 }
 
 // Whether `obj`'s chain of pointer objects reaches `target`, or is too long
@@ -338,6 +383,8 @@ inline PyObject* append_checked(PyObject* self, PyObject* next)
     return SwigPyObject_append(self, next);
 }
 
+// SWIG's swiginit, which also leaves an error set behind a result when the
+// pointer object to chain is none.
 inline PyObject* init_shadow_instance(PyObject* args)
 {
     PyObject* obj[2];
@@ -345,12 +392,18 @@ inline PyObject* init_shadow_instance(PyObject* args)
     {
         return nullptr;
     }
-    SwigPyObject* current = SWIG_Python_GetSwigThis(obj[0]);
-    if (current && chain_reaches(obj[1], current))
+    SwigPyObject* current = this_of(obj[0]);
+    if (!current)
     {
-        return refuse_circular_chain();
+        return SWIG_Python_SetSwigThis(obj[0], obj[1]) != 0 ? nullptr : SWIG_Py_Void();
     }
-    return (SWIG_Python_InitShadowInstance)(args);
+    PyObject* result = append_checked(reinterpret_cast<PyObject*>(current), obj[1]);
+    if (!result)
+    {
+        return nullptr;
+    }
+    Py_DECREF(result);
+    return SWIG_Py_Void();
 }
 
 inline void guard_chains()
@@ -454,7 +507,7 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
         void* (*element)(void*, size_t) = nullptr, size_t index = 0)
 {
     static PyObject* container_attribute = SWIG_Python_str_FromChar("__swig_container");
-    SwigPyObject* sobj = result ? SWIG_Python_GetSwigThis(result) : nullptr;
+    SwigPyObject* sobj = result ? this_of(result) : nullptr;
     const bool bare = reinterpret_cast<PyObject*>(sobj) == result;
     PyTypeObject* type = owner && sobj && !sobj->own && !sobj->next && (replace || !bare) ? view_type() : nullptr;
     ViewObject* view = type ? PyObject_New(ViewObject, type) : nullptr;
@@ -494,14 +547,18 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
 #undef SWIG_ConvertPtrAndOwn
 #define SWIG_ConvertPtrAndOwn(obj, pptr, type, flags, own) zandrel_binding::convert(obj, pptr, type, flags, own)
 #define SWIG_Python_InitShadowInstance(args) zandrel_binding::init_shadow_instance(args)
+#define SWIG_Python_GetSwigThis(obj) zandrel_binding::this_of(obj)
 %}
 
 %init %{
   zandrel_binding::guard_chains();
 %}
 
-%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
-                        SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0) {
+// While a function runs, the object it works on counts as a dependent of
+// its pointer object: Python code that the conversion of a later argument
+// runs (a sequence's __getitem__) may drop or delete_ it.
+%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0, PyObject *held = 0),
+                        SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0, PyObject *held = 0) {
   res = SWIG_ConvertPtrAndOwn($input, &argp, $descriptor, ($disown) | %convertptr_flags, &own);
   if (!SWIG_IsOK(res)) {
     %argument_fail(res, "$type", $symname, $argnum);
@@ -517,8 +574,15 @@ inline PyObject* make_view(PyObject* result, SwigPyObject* owner, PyObject* owne
     sobj->ptr = 0;
   } else if (!argp) {
     %argument_nullref("$type", $symname, $argnum);
+  } else {
+    held = (PyObject *) zandrel_binding::pointer_object($input, argp);
+    if (held) zandrel_binding::add_dependent(held);
   }
   $1 = %reinterpret_cast(argp, $ltype);
+}
+
+%typemap(freearg, noblock=1) SWIGTYPE *self, SWIGTYPE const *self {
+  if (held$argnum) zandrel_binding::remove_dependent(held$argnum);
 }
 
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE *self, SWIGTYPE const *self {
@@ -1411,9 +1475,32 @@ int sequence_from_python(PyObject* obj, Sequence** out)
     {
         return SWIG_ERROR;
     }
+    // The elements are read once, by index, into a list before any is
+    // converted: SWIG's element conversion dereferences the null that a
+    // failing __getitem__ gives.
+    const Py_ssize_t size = PySequence_Size(obj);
+    swig::SwigVar_PyObject list = size >= 0 ? PyList_New(size) : nullptr;
+    for (Py_ssize_t i = 0; list && i < size; ++i)
+    {
+        PyObject* item = PySequence_GetItem(obj, i);
+        if (!item)
+        {
+            list = nullptr;
+            break;
+        }
+        PyList_SET_ITEM(static_cast<PyObject*>(list), i, item);
+    }
+    if (!list)
+    {
+        if (!out)
+        {
+            PyErr_Clear();
+        }
+        return SWIG_ERROR;
+    }
     try
     {
-        swig::SwigPySequence_Cont<typename Sequence::value_type> items(obj);
+        swig::SwigPySequence_Cont<typename Sequence::value_type> items(list);
         if (!out)
         {
             return items.check() ? SWIG_OK : SWIG_ERROR;

@@ -551,3 +551,88 @@ def test_iteration_while_another_thread_changes_the_vector(cls, items):
             stop = True
             worker.join()
     """, cls=cls, items=items)
+
+
+def test_odd_this_attributes_are_refused():
+    check("""
+        class Loop:
+            pass
+
+
+        loop = Loop()
+        loop.this = loop
+        assert "Wrong number or type" in raises(TypeError, ext.Time_sec, loop)
+        assert "argument 1 of type" in raises(TypeError, ext.delete_Time, loop)
+
+
+        class Fresh:
+            __slots__ = ()
+            # A pointer object made for each look-up is gone before it could be used.
+            this = property(lambda self: ms.Time().this)
+
+
+        assert "Wrong number or type" in raises(TypeError, ext.Time_sec, Fresh(), 5)
+        assert "non SwigPyObject" in raises(TypeError, ext.Time_swiginit, ms.Time(), 5)
+        fresh = Loop()
+        assert ext.Time_swiginit(fresh, ext.new_Time()) is None and ext.Time_sec(fresh) == 0
+    """)
+
+
+@pytest.mark.parametrize("drop", ["target.__swig_destroy__(target)", "target.this = None"])
+def test_the_object_a_function_works_on_survives_the_conversion_of_later_arguments(drop):
+    check("""
+        target = ms.BaseDataType()
+        reads = [0]
+
+
+        class Hostile:
+            # Read twice: once to choose the overload, once to convert.
+            def __len__(self):
+                return 2
+
+            def __getitem__(self, i):
+                reads[0] += 1
+                if reads[0] == 4:
+                    {drop}
+                    gc.collect()
+                    [ms.BaseDataType() for _ in range(64)]
+                if i >= 2:
+                    raise IndexError
+                return 7
+
+
+        assert ext.BaseDataType_arg_int(target, Hostile()) is None and reads[0] == 4
+        vector = ms.int32_t_vector([1, 2, 3])
+        reads[0] = 0
+        target = vector
+        vector[0:1] = Hostile()
+        assert reads[0] == 4
+    """, drop=drop)
+
+
+@pytest.mark.parametrize("cls, items", VECTORS + [ARRAY], ids=[c for c, _ in VECTORS + [ARRAY]])
+def test_sequences_whose_elements_cannot_be_read(cls, items):
+    check("""
+        items = {items}
+
+
+        class Failing:
+            def __init__(self, fail_at):
+                self.reads, self.fail_at = 0, fail_at
+
+            def __len__(self):
+                return len(items)
+
+            def __getitem__(self, i):
+                self.reads += 1
+                if self.reads == self.fail_at:
+                    raise KeyError("unreadable")
+                return items[i]
+
+
+        container = {cls}(items)
+        for fail_at in (1, 2, len(items) + 1, len(items) + 2):
+            raises(TypeError, {cls}, Failing(fail_at))
+            raises(TypeError, container.__setitem__, slice(None), Failing(fail_at))
+        assert list(container) == items
+    """, cls=cls, items=items)
