@@ -8,7 +8,7 @@ import pytest
 
 import _motor_cfg_service_py as mc
 import _motor_service_py as ms
-import motor_cfg_service_py as mcp  # (the proxy classes free what the flat functions make)
+import motor_cfg_service_py  # noqa: F401  (the proxy classes free what the flat functions make)
 import motor_service_py as msp
 from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation
 
