@@ -47,17 +47,6 @@ def has_rvalue_setter(member, owner):
     return False
 
 
-# Families whose message moved into itself, or field set from itself through
-# an rvalue setter, stays as it was. In the other families such a move is a
-# move like any other: numbers stay, strings and sequences end up empty, as
-# their users were told.
-KEEPS_ITSELF_ON_SELF_MOVE = {"AlgorithmState", "AlgorithmCmd"}
-
-
-def keeps_itself_on_self_move(family):
-    return family.name in KEEPS_ITSELF_ON_SELF_MOVE
-
-
 def initializer(member):
     """A member's default: its @default value, else zero, false, the first
     enumerator or an empty value."""
@@ -213,7 +202,7 @@ def environment():
                              lstrip_blocks=True, keep_trailing_newline=True,
                              undefined=jinja2.StrictUndefined)
     env.filters.update(by_value=by_value, is_container=is_container, has_rvalue_setter=has_rvalue_setter,
-                       initializer=initializer, keeps_itself_on_self_move=keeps_itself_on_self_move,
+                       initializer=initializer,
                        may_hold_text=may_hold_text, max_cdr_size=max_cdr_size, is_bounded=is_bounded,
                        type_ref=type_ref, registered_types=registered_types, included_families=included_families)
     env.filters.update(plain_image=plain_image)

@@ -73,9 +73,7 @@ TEST(ActionQueryMessages, MovedReplyKeepsNumbersAndNestedValuesAndLosesStrings)
     GetCurrentAction_Response self = reply();
     GetCurrentAction_Response& alias = self;
     self = std::move(alias);
-    EXPECT_TRUE(self.success());
-    EXPECT_EQ(reply().goal_status(), self.goal_status());
-    EXPECT_TRUE(self.action_name().empty());
+    EXPECT_EQ(reply(), self);
 }
 
 TEST(ActionQueryMessages, OnlyTheListMoveTakesItsArgument)
@@ -102,7 +100,7 @@ TEST(ActionQueryMessages, OnlyTheListMoveTakesItsArgument)
     EXPECT_EQ(2u, a.status_list().size());
     GoalStatusArray b(a);
     b.status_list(std::move(b.status_list()));
-    EXPECT_TRUE(b.status_list().empty());
+    EXPECT_EQ(2u, b.status_list().size());
     const GoalStatusArray moved(std::move(a));
     EXPECT_TRUE(a.status_list().empty());
     EXPECT_EQ(2u, moved.status_list().size());

@@ -26,18 +26,11 @@ using std_msgs::msg::Header;
 using test_samples::make_data;
 using test_samples::make_header;
 using test_samples::make_time;
+using test_samples::move_into_itself;
 
 namespace {
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
-
-template<class T>
-void move_into_itself(
-        T& x)
-{
-    T& alias = x;
-    x = std::move(alias);
-}
 
 } // namespace
 

@@ -112,12 +112,10 @@ TEST(CommandMessages, MovesTakeOnlyTheFrameIds)
     EXPECT_EQ(make_time(1, 2), v.header().stamp());
     EXPECT_EQ(-1.5, v.vy());
 
-    // Into itself: numbers kept, frame_id emptied.
+    // Into itself: nothing lost.
     RobotStandPoseCmd p = make_pose();
     move_into_itself(p);
-    EXPECT_EQ(0.125, p.delta_z());
-    EXPECT_EQ(make_time(3, 4), p.header().stamp());
-    EXPECT_TRUE(p.header().frame_id().empty());
+    EXPECT_EQ(make_pose(), p);
 }
 
 TEST(CommandMessages, EqualityIsIeeeAndReadsEveryHeader)

@@ -177,26 +177,24 @@ TEST(CommonMessages, BaseDataTypeMoveEmptiesEveryList)
     EXPECT_TRUE(source.arg_string().empty());
 }
 
-TEST(CommonMessages, MoveIntoItselfKeepsNumbersAndEmptiesTheRest)
+TEST(CommonMessages, MoveIntoItselfKeepsEverything)
 {
-    // Moving into itself is a move like any other: numbers stay, strings
-    // and lists are taken (and end up empty); the object stays usable.
+    // A message moved into itself loses nothing and stays usable.
     Time t = make_time(7, 8);
     move_into_itself(t);
     EXPECT_EQ(make_time(7, 8), t);
 
     Header h = make_header();
     move_into_itself(h);
-    EXPECT_EQ(make_time(3, 4), h.stamp());
-    EXPECT_TRUE(h.frame_id().empty());
+    EXPECT_EQ(make_header(), h);
     h.frame_id("again");
     EXPECT_EQ("again", h.frame_id());
 
     BaseDataType d = make_data();
     move_into_itself(d);
-    EXPECT_EQ(BaseDataType(), d);
+    EXPECT_EQ(make_data(), d);
     d.arg_string().push_back("again");
-    EXPECT_EQ(1u, d.arg_string().size());
+    EXPECT_EQ(make_data().arg_string().size() + 1, d.arg_string().size());
 }
 
 TEST(CommonMessages, EveryFieldTakesPartInComparison)

@@ -276,7 +276,7 @@ def test_status_list_copies_a_list_and_moves_a_vector():
     ext.GoalStatusArray_status_list(b, ext.GoalStatusArray_status_list(a))
     assert (len(a.status_list()), len(b.status_list())) == (0, 3)
     ext.GoalStatusArray_status_list(b, ext.GoalStatusArray_status_list(b))
-    assert len(b.status_list()) == 0
+    assert len(b.status_list()) == 3
 
 
 def test_status_vector_elements_keep_the_vector_alive():

@@ -225,10 +225,10 @@ def test_setting_vel_and_pose_moves_the_argument():
     assert frame_id(px.VelocityCmd_header(lx.LocomotionCmd_vel(other))) == "vel"
     assert frame_id(px.VelocityCmd_header(lx.LocomotionCmd_vel(command))) == ""
     assert numbers("VelocityCmd", lx.LocomotionCmd_vel(command)) == [0.3, -1.5, 2.25, 0.0]
-    # Its own pose: numbers kept, frame_id emptied.
+    # Its own pose given to itself: nothing lost.
     lx.LocomotionCmd_pose(command, lx.LocomotionCmd_pose(command))
     assert numbers("RobotStandPoseCmd", lx.LocomotionCmd_pose(command)) == [0.125, -0.5, 3.0]
-    assert frame_id(px.RobotStandPoseCmd_header(lx.LocomotionCmd_pose(command))) == ""
+    assert frame_id(px.RobotStandPoseCmd_header(lx.LocomotionCmd_pose(command))) == "pose"
 
 
 @pytest.mark.parametrize("value", [[0.3], None, "pose", "header"])

@@ -202,10 +202,10 @@ def test_group_cmd_moves_out_of_a_view():
     r1, r2 = robot_cmd(names=("x", "y")), ms.new_RobotMotorCfgGroupCmd()
     ms.RobotMotorCfgGroupCmd_group_cmd(r2, ms.RobotMotorCfgGroupCmd_group_cmd(r1))
     assert names(r2) == ["x", "y"] and names(r1) == []
-    # r1 keeps everything else; its own view given to itself leaves its list empty.
+    # r1 keeps everything else; a list given its own view keeps it.
     assert ms.Header_frame_id(ms.RobotMotorCfgGroupCmd_header(r1)) == "base"
     ms.RobotMotorCfgGroupCmd_group_cmd(r2, ms.RobotMotorCfgGroupCmd_group_cmd(r2))
-    assert names(r2) == []
+    assert names(r2) == ["x", "y"]
 
 
 def test_the_copy_setters_never_empty_their_argument():
@@ -262,7 +262,7 @@ def test_pid_params_moves_a_wrapped_vector_and_copies_a_list():
     ms.SetPIDBatch_Request_pid_params(other, ms.SetPIDBatch_Request_pid_params(r))
     assert [g[0] for g in gains(other)] == [5.0, 6.0, 7.0] and gains(r) == []
     ms.SetPIDBatch_Request_pid_params(other, ms.SetPIDBatch_Request_pid_params(other))
-    assert gains(other) == []
+    assert [g[0] for g in gains(other)] == [5.0, 6.0, 7.0]
 
     raises_exactly(ValueError, null_text("SetPIDBatch_Request_pid_params", 2, PIDS + " const &"),
                    ms.SetPIDBatch_Request_pid_params, r, None)

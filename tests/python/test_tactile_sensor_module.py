@@ -346,7 +346,7 @@ def test_tactile_sensors_copy_a_list_and_move_a_vector(kind):
     accessor(other, accessor(g))
     assert (len(accessor(g)), len(accessor(other))) == (0, 3)
     accessor(other, accessor(other))
-    assert len(accessor(other)) == 0
+    assert len(accessor(other)) == 3
 
 
 def test_gripper_and_body_data_are_distinct_types():
