@@ -47,6 +47,12 @@ def data(i):
     d = asp.BaseDataType()
     d.arg_int([i])
     return d
+
+
+def pid(i):
+    p = ms.PIDParams()
+    p.kp(float(i))
+    return p
 """
 
 # (class, three distinct elements); the elements are built in the snippet.
@@ -60,6 +66,8 @@ VECTORS = [
     ("ts.TactileSensorSurface_vector", "[surface(1), surface(2), surface(3)]"),
     ("ga.GoalStatus_vector", "[status(1), status(2), status(3)]"),
     ("asp.BaseDataType_vector", "[data(1), data(2), data(3)]"),
+    ("ms.MotorMode_vector", "[ext.MotorMode_POSITION, ext.MotorMode_PD, 77]"),
+    ("ms.PIDParams_vector", "[pid(1), pid(2), pid(3)]"),
 ]
 ARRAY = ("ga.uint8_t_16_array", "list(range(16))")
 
