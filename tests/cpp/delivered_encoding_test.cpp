@@ -13,11 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fastcdr/Cdr.h>
+#include <fastcdr/CdrSizeCalculator.hpp>
+#include <fastcdr/FastBuffer.h>
 #include <fastdds/dds/core/policy/QosPolicies.hpp>
 #include <fastdds/dds/topic/TopicDataType.hpp>
 #include <fastdds/rtps/common/SerializedPayload.hpp>
 
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
+#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
+#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
+#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
@@ -480,6 +487,70 @@ TEST(DeliveredSupport, RichSamplesRoundTripInBothEncodings)
             support->delete_data(back);
         }
     }
+}
+
+// The exported functions work at a stream's position: after 8 bytes of
+// something else a structure is written as it is at the start of a payload
+// (alignment counts from the stream's origin), the size calculation started
+// at any offset matches what is written there, and both read back in place.
+template<class T>
+void expect_in_place(
+        const Kind& kind,
+        const T& sample)
+{
+    using eprosima::fastcdr::Cdr;
+    using eprosima::fastcdr::CdrVersion;
+    for (CdrVersion version : {CdrVersion::XCDRv1, CdrVersion::XCDRv2})
+    {
+        SCOPED_TRACE(kind.name + (version == CdrVersion::XCDRv1 ? " XCDR1" : " XCDR2"));
+        const Bytes alone = encode(kind, &sample, version == CdrVersion::XCDRv1 ? XCDR1 : XCDR2);
+        for (size_t offset : {1, 3, 8})
+        {
+            SCOPED_TRACE("after " + std::to_string(offset) + " bytes");
+            std::vector<char> memory(1 << 16, 0);    // padding is skipped, not written
+            eprosima::fastcdr::FastBuffer buffer(memory.data(), memory.size());
+            Cdr cdr(buffer, Cdr::DEFAULT_ENDIAN, version);
+            for (size_t i = 0; i < offset; ++i)
+            {
+                cdr << static_cast<uint8_t>(0xa0 + i);
+            }
+            eprosima::fastcdr::CdrSizeCalculator calculator(version);
+            size_t alignment {offset};
+            const size_t size = calculator.calculate_serialized_size(sample, alignment);
+            cdr << sample << uint8_t{0x5a};
+            const Bytes written(cdr.get_buffer_pointer(), cdr.get_buffer_pointer() + cdr.get_serialized_data_length());
+            // Fast CDR counts the alignment of an empty double sequence in XCDR1.
+            EXPECT_LE(written.size() - 1 - offset, size);
+            EXPECT_EQ(offset + size, alignment);
+            if (offset == 8)
+            {
+                EXPECT_EQ(to_hex(Bytes(alone.begin() + 4, alone.end())), to_hex(Bytes(written.begin() + 8,
+                        written.end() - 1)));
+            }
+
+            eprosima::fastcdr::FastBuffer input(reinterpret_cast<char*>(const_cast<uint8_t*>(written.data())),
+                    written.size());
+            Cdr reader(input, Cdr::DEFAULT_ENDIAN, version);
+            uint8_t byte {0};
+            for (size_t i = 0; i < offset; ++i)
+            {
+                reader >> byte;
+            }
+            std::shared_ptr<void> back = kind.dirty();
+            reader >> *static_cast<T*>(back.get()) >> byte;
+            EXPECT_EQ(0x5a, byte);
+            EXPECT_TRUE(kind.equal(&sample, back.get()));
+        }
+    }
+}
+
+TEST(DeliveredSupport, ExportedFunctionsWorkAtTheStreamsPosition)
+{
+    expect_in_place(surface_kind, surface_example());
+    expect_in_place(gripper_kind, gripper_rich());
+    expect_in_place(pvat7_kind, pvat7_rich());
+    expect_in_place(pcl_kind, pcl_rich());
+    expect_in_place(events_kind, events_rich());
 }
 
 // Hand-built big-endian payloads (encapsulation 0x00 / 0x08).
