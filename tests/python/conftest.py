@@ -179,3 +179,40 @@ def resident_growth(setup, call, times):
     """) % (times, call))
     assert result.returncode == 0, result.stderr
     return int(result.stdout)
+
+
+def round_trip(module, type_name, message, rep, capacity=None, into=None, cut=False):
+    """Sends message through its support class in representation rep and
+    asserts what holds for every type: it serializes into a fresh payload (of
+    capacity bytes, else of the calculated size) and deserializes into `into`
+    (else a new message) equal to message. With cut, a payload one byte
+    shorter than what was written is refused too, and the written data less
+    its last byte is deserialized into `into` (else a new message) again.
+    module is an extension module (flat functions) or a proxy module
+    (classes); call(operation, *args) runs the support class's operation on
+    the support object the same way."""
+    proxy = getattr(module, type_name + "PubSubType", None)
+    if isinstance(proxy, type):
+        support, new = proxy(), getattr(module, type_name)
+        operation = lambda name: getattr(proxy, name)  # noqa: E731
+    else:
+        support, new = getattr(module, "new_%sPubSubType" % type_name)(), getattr(module, "new_" + type_name)
+        operation = lambda name: getattr(module, "%sPubSubType_%s" % (type_name, name))  # noqa: E731
+    call = lambda name, *args: operation(name)(support, *args)  # noqa: E731
+    size = call("calculate_serialized_size", message, representation(rep))
+    payload = fds.SerializedPayload_t(size if capacity is None else capacity)
+    assert call("serialize", message, payload, representation(rep)) is True
+    back = new() if into is None else into
+    assert call("deserialize", payload, back) is True
+    if isinstance(proxy, type):
+        assert back == message
+    else:
+        assert getattr(module, type_name + "___eq__")(back, message) is True
+    result = types.SimpleNamespace(support=support, call=call, size=size, payload=payload, length=payload.length,
+                                   back=back)
+    if cut:
+        short = fds.SerializedPayload_t(payload.length - 1)
+        assert call("serialize", message, short, representation(rep)) is False
+        payload.length -= 1
+        result.cut_deserialized = call("deserialize", payload, new() if into is None else into)
+    return result

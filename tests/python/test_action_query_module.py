@@ -9,7 +9,8 @@ import _get_current_action_py as ext
 import _motor_service_py as ms
 import fastdds_standin as fds
 import get_current_action_py as ga
-from conftest import INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, run_python
+from conftest import (INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, round_trip,
+                      run_python)
 
 ARRAY = "std::array< uint8_t,16 >"
 UUID_FIELD = "unique_identifier_msgs::msg::uint8__16"
@@ -382,15 +383,10 @@ def _request(dummy):
 @pytest.mark.parametrize("rep", [XCDR, XCDR2], ids=["XCDR1", "XCDR2"])
 @pytest.mark.parametrize("kind, build", SAMPLES, ids=[k for k, _ in SAMPLES])
 def test_round_trip_through_the_stand_in_support_classes(kind, build, rep):
-    support = getattr(ga, kind + "PubSubType")()
-    message = build()
-    payload = fds.SerializedPayload_t(512)
-    assert support.serialize(message, payload, representation(rep)) is True
+    r = round_trip(ga, kind, build(), rep, capacity=512)
+    support, payload = r.support, r.payload
     assert payload.get_data()[:2] == (b"\x00\x01" if rep == XCDR else b"\x00\x09")
-    assert payload.length <= support.calculate_serialized_size(message, representation(rep))
-    decoded = getattr(ga, kind)()
-    assert support.deserialize(payload, decoded) is True
-    assert decoded == message
+    assert payload.length <= r.size
     # A sample from create_data serves every operation and is freed once.
     sample = support.create_data()
     assert support.deserialize(payload, sample) is True

@@ -11,7 +11,7 @@ import _algorithm_state_py as sx
 import algorithm_cmd_py  # noqa: F401  (proxy classes: owned objects are freed when collected)
 import algorithm_state_py  # noqa: F401
 import module_layouts
-from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation, run_python
+from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation, round_trip, run_python
 
 NAN = float("nan")
 
@@ -373,27 +373,18 @@ def test_sequence_classes(key):
 @pytest.mark.parametrize("rep", [XCDR, XCDR2])
 def test_every_type_round_trips(key, rep):
     module, type_name = key
-    support = getattr(module, "new_%sPubSubType" % type_name)()
-    function = getattr(module, "%sPubSubType_%s" % (type_name, "serialize"))
-    message = samples()[key]
-    payload = fds.SerializedPayload_t(4096)
-    assert function(support, message, payload, representation(rep)) is True
-    assert payload.get_data()[:2] == (b"\x00\x01" if rep == XCDR else b"\x00\x09")
-    size = getattr(module, "%sPubSubType_calculate_serialized_size" % type_name)(support, message, representation(rep))
+    r = round_trip(module, type_name, samples()[key], rep, capacity=4096)
+    assert r.payload.get_data()[:2] == (b"\x00\x01" if rep == XCDR else b"\x00\x09")
     # In XCDR1 the size counts the alignment of empty double sequences, which
     # the encoder does not write.
-    assert payload.length <= size
+    assert r.payload.length <= r.size
 
-    decoded = getattr(module, "new_" + type_name)()
-    assert getattr(module, "%sPubSubType_deserialize" % type_name)(support, payload, decoded) is True
-    assert getattr(module, type_name + "___eq__")(decoded, message) is True
-
-    sample = getattr(module, "%sPubSubType_create_data" % type_name)(support)
-    assert getattr(module, "%sPubSubType_deserialize" % type_name)(support, payload, sample) is True
+    sample = r.call("create_data")
+    assert r.call("deserialize", r.payload, sample) is True
     again = fds.SerializedPayload_t(4096)
-    assert function(support, sample, again, representation(rep)) is True
-    assert again.get_data() == payload.get_data()
-    assert getattr(module, "%sPubSubType_delete_data" % type_name)(support, sample) is None
+    assert r.call("serialize", sample, again, representation(rep)) is True
+    assert again.get_data() == r.payload.get_data()
+    assert r.call("delete_data", sample) is None
 
 
 def test_support_classes_take_only_their_own_type():

@@ -9,7 +9,7 @@ import _locomotion_cmd_py as lx
 import _pellux_cmd_py as px
 import locomotion_cmd_py  # noqa: F401  (the proxy classes free what the flat functions make)
 import pellux_cmd_py  # noqa: F401
-from conftest import XCDR, XCDR2, arg_text, fds, raises_exactly, representation, run_python
+from conftest import XCDR, XCDR2, arg_text, fds, raises_exactly, representation, round_trip, run_python
 
 NS = "zandrel_msgs::msg::"
 PELLUX = ["VelocitySourceCmd", "VelocityCmd", "RobotStandPoseCmd", "WholeBodyFsmStateChangeCmd",
@@ -356,23 +356,15 @@ def test_velocity_bytes(rep):
 @pytest.mark.parametrize("rep", [XCDR, XCDR2])
 @pytest.mark.parametrize("module, type_name", [(px, t) for t in PELLUX] + [(lx, t) for t in PELLUX + ["LocomotionCmd"]])
 def test_round_trip(module, type_name, rep):
-    support = getattr(module, "new_%sPubSubType" % type_name)()
-    operation = lambda name: getattr(module, "%sPubSubType_%s" % (type_name, name))  # noqa: E731
     message = filled(type_name)
-    size = operation("calculate_serialized_size")(support, message, representation(rep))
-    payload = fds.SerializedPayload_t(size)
-    assert operation("serialize")(support, message, payload, representation(rep)) is True
-    assert payload.length == size
     back = getattr(module, "new_" + type_name)()
     assert getattr(module, type_name + "___eq__")(back, message) is False
-    assert operation("deserialize")(support, payload, back) is True
-    assert getattr(module, type_name + "___eq__")(back, message) is True
     # One byte short of the size fails cleanly, in either direction; only XCDR1
     # data that ends where a last one-byte member begins is whole: an older
     # version of the type, whose missing member takes its default.
-    assert operation("serialize")(support, message, fds.SerializedPayload_t(size - 1), representation(rep)) is False
-    payload.length -= 1
+    r = round_trip(module, type_name, message, rep, into=back, cut=True)
+    assert r.length == r.size
     older = rep == XCDR and type_name in ("VelocitySourceCmd", "WholeBodyFsmStateChangeCmd", "UpperBodyFsmStateChangeCmd")
-    assert operation("deserialize")(support, payload, back) is older
-    assert fds.topic_data_type_get_name(support) == NS + type_name
-    assert operation("register_type_object_representation")(support) is None
+    assert r.cut_deserialized is older
+    assert fds.topic_data_type_get_name(r.support) == NS + type_name
+    assert r.call("register_type_object_representation") is None

@@ -16,6 +16,7 @@ import _motor_service_py as ms_ext
 import fastdds_standin as fds
 import matrix_base_py as mb
 import motor_service_py as ms
+from conftest import round_trip
 
 
 def _sanitized():
@@ -607,20 +608,16 @@ def test_round_trip_and_sizes(t, version, shape):
     m = {"default": lambda: getattr(mb, t)(),
          "extremes": lambda: matrix(t, 4294967295, 0, [c]),
          "long": lambda: matrix(t, 3, 1000, [a, b, c] * 1000)}[shape]()
-    ps = getattr(mb, t + "PubSubType")()
-    size = ps.calculate_serialized_size(m, rep(version))
+    r = round_trip(mb, t, m, version)
+    ps, size, p = r.support, r.size, r.payload
     assert type(size) is int and size >= 4 + 12
 
     # The calculated size may exceed what is written (Fast CDR's estimate
     # of an empty sequence of doubles pads for the first element).
-    p = fds.SerializedPayload_t(size)
-    assert ps.serialize(m, p, rep(version)) is True
     assert 16 <= p.length <= size
     small = fds.SerializedPayload_t(p.length - 1)
     assert ps.serialize(m, small, rep(version)) is False
-    back = getattr(mb, t)()
-    assert ps.deserialize(p, back) is True
-    assert back == m and list(back.data()) == list(m.data())
+    assert list(r.back.data()) == list(m.data())
     # A sample from create_data takes the same path.
     sample = ps.create_data()
     try:

@@ -10,7 +10,7 @@ import _motor_cfg_service_py as mc
 import _motor_service_py as ms
 import motor_cfg_service_py  # noqa: F401  (the proxy classes free what the flat functions make)
 import motor_service_py as msp
-from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation
+from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation, round_trip
 
 MSG = "zandrel_msgs::msg::"
 SRV = "zandrel_msgs::srv::"
@@ -485,22 +485,11 @@ ROUND_TRIP = ([(ms, t) for t in ("MotorCfgGroupCmd", "RobotMotorCfgGroupCmd", "P
 @pytest.mark.parametrize("rep", [XCDR, XCDR2])
 @pytest.mark.parametrize("module, type_name", ROUND_TRIP)
 def test_round_trip(module, type_name, rep):
-    support = getattr(module, "new_%sPubSubType" % type_name)()
-    operation = lambda name: getattr(module, "%sPubSubType_%s" % (type_name, name))  # noqa: E731
-    message = filled(module, type_name)
-    size = operation("calculate_serialized_size")(support, message, representation(rep))
-    payload = fds.SerializedPayload_t(size)
-    assert operation("serialize")(support, message, payload, representation(rep)) is True
+    r = round_trip(module, type_name, filled(module, type_name), rep, cut=True)
     # The calculated size is Fast CDR's: an empty sequence of doubles counts
     # its alignment in XCDR1.
-    assert payload.length <= size
-    back = getattr(module, "new_" + type_name)()
-    assert operation("deserialize")(support, payload, back) is True
-    assert getattr(module, type_name + "___eq__")(back, message) is True
-    short = fds.SerializedPayload_t(payload.length - 1)
-    assert operation("serialize")(support, message, short, representation(rep)) is False
-    payload.length -= 1
-    assert operation("deserialize")(support, payload, getattr(module, "new_" + type_name)()) is False
+    assert r.length <= r.size
+    assert r.cut_deserialized is False
 
 
 # Encapsulation, DHEADER (XCDR2), the two names, then the count and the int32

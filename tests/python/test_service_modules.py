@@ -12,7 +12,7 @@ import _set_mode_py as sm
 import load_map_py  # noqa: F401  (the proxy classes free what the flat functions make)
 import policy_service_py  # noqa: F401
 import set_mode_py  # noqa: F401
-from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation
+from conftest import XCDR, XCDR2, arg_text, fds, null_text, raises_exactly, representation, round_trip
 
 SRV = "zandrel_msgs::srv::"
 
@@ -236,22 +236,12 @@ def filled(module, type_name):
 @pytest.mark.parametrize("rep", [XCDR, XCDR2])
 @pytest.mark.parametrize("module, type_name", TYPES)
 def test_round_trip(module, type_name, rep):
-    support = getattr(module, "new_%sPubSubType" % type_name)()
-    operation = lambda name: getattr(module, "%sPubSubType_%s" % (type_name, name))  # noqa: E731
-    message = filled(module, type_name)
-    size = operation("calculate_serialized_size")(support, message, representation(rep))
-    payload = fds.SerializedPayload_t(size)
-    assert operation("serialize")(support, message, payload, representation(rep)) is True
-    assert payload.length == size
-    back = new(module, type_name)
-    assert operation("deserialize")(support, payload, back) is True
-    assert getattr(module, type_name + "___eq__")(back, message) is True
-    assert operation("serialize")(support, message, fds.SerializedPayload_t(size - 1), representation(rep)) is False
-    payload.length -= 1
+    r = round_trip(module, type_name, filled(module, type_name), rep, cut=True)
+    assert r.length == r.size
     # XCDR1 data that ends where a last one-byte member begins is whole: an
     # older version of the type, whose missing member takes its default.
     older = rep == XCDR and type_name == "PolicyChange_Request"
-    assert operation("deserialize")(support, payload, new(module, type_name)) is older
+    assert r.cut_deserialized is older
 
 
 # Encapsulation, DHEADER (XCDR2), success, padding, result, then the text.

@@ -12,7 +12,8 @@ import fastdds_standin as fds
 import matrix_base_py  # noqa: F401  (registers the matrix proxy classes)
 import motor_service_py  # noqa: F401
 import tactile_sensor_py as tp
-from conftest import INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, run_python
+from conftest import (INSTRUMENTED, XCDR, XCDR2, raises_exactly, representation, resident_growth, round_trip,
+                      run_python)
 
 Q = "zandrel_msgs::msg::"
 SURFACE_VECTOR = "std::vector< %sTactileSensorSurface,std::allocator< %sTactileSensorSurface > >" % (Q, Q)
@@ -124,15 +125,11 @@ RICH = [
 @pytest.mark.parametrize("kind, build", RICH, ids=[k for k, _ in RICH])
 def test_round_trip_through_the_delivered_support_classes(kind, build, rep):
     message = build()
-    support = getattr(tp, kind + "PubSubType")()
-    ok, payload = serialize(kind, message, rep)
-    assert ok is True
+    r = round_trip(tp, kind, message, rep, capacity=1024)
+    support, payload = r.support, r.payload
     assert payload.get_data()[:2] == (b"\x00\x01" if rep == XCDR else b"\x00\x09")
     # Fast CDR's XCDR1 size calculation may pad past the last member.
-    assert payload.length <= support.calculate_serialized_size(message, representation(rep)) <= payload.length + 8
-    decoded = getattr(tp, kind)()
-    assert support.deserialize(payload, decoded) is True
-    assert decoded == message
+    assert payload.length <= r.size <= payload.length + 8
     # A payload one byte short is refused, not overrun.
     assert serialize(kind, message, rep, size=payload.length - 1)[0] is False
     # Four bytes short: in XCDR2 the DHEADER says more than is there; XCDR1
