@@ -60,38 +60,13 @@
     }
 }
 
-// The object a function works on: None, or an object that its delete_ has
-// destroyed, is refused instead of being used. delete_ clears the address it
-// frees, so that neither this module nor another ever reads it again.
-%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0, int own = 0),
-                        SWIGTYPE const *self (void *argp = 0, int res = 0, int own = 0) {
-  res = SWIG_ConvertPtrAndOwn($input, &argp, $descriptor, ($disown) | %convertptr_flags, &own);
-  if (!SWIG_IsOK(res)) {
-    %argument_fail(res, "$type", $symname, $argnum);
-  }
-  if ((($disown) & SWIG_POINTER_DISOWN) != 0) {
-    if (!argp || !(own & SWIG_POINTER_OWN)) {
-      Py_RETURN_NONE;
-    }
-    for (SwigPyObject *sobj = SWIG_Python_GetSwigThis($input); sobj; sobj = (SwigPyObject *) sobj->next) {
-      if (sobj->ptr == argp) {
-        sobj->ptr = 0;
-        break;
-      }
-    }
-  } else if (!argp) {
-    %argument_nullref("$type", $symname, $argnum);
-  }
-  $1 = %reinterpret_cast(argp, $ltype);
-}
-
-%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE *self, SWIGTYPE const *self {
-  {
-    void *vptr = 0;
-    int res = SWIG_ConvertPtr($input, &vptr, $descriptor, SWIG_POINTER_NO_NULL);
-    $1 = SWIG_CheckState(res) && vptr != 0;
-  }
-}
+// The package's pointer objects and argument conversions: the same guarded
+// look-ups as the modules (a "this" that leads back to its object, circular
+// or endless chains are refused), and the object a function works on is held
+// for the call. delete_ clears the address it frees, so that neither this
+// module nor another ever reads it again.
+%include "pointer_objects.i"
+%include "arguments.i"
 
 // Any bytes-like object (bytes, bytearray, memoryview, ...) as (pointer, size).
 // The buffer is held for the duration of the call and released afterwards.

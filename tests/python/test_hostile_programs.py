@@ -516,11 +516,21 @@ def test_circular_chains_of_pointer_objects_are_refused():
         assert "circular" in raises(ValueError, t.this.append, h.this)
         assert ext.Time_sec(h) == 0 and h.frame_id() == ""
         repr(h.this)
-        # A circular chain made elsewhere is refused, not walked for ever.
+        # The binding stand-in shares the pointer objects, and refuses too.
         payload = fds.SerializedPayload_t(8)
-        payload.this.append(payload.this)
-        assert "Wrong number or type" in raises(TypeError, ext.Time_sec, payload)
-        assert "argument 1 of type" in raises(TypeError, ext.delete_Time, payload)
+        assert "circular" in raises(ValueError, payload.this.append, payload.this)
+        # A circular chain made by another SWIG runtime (here by hand: its
+        # "next" field) is refused, not walked for ever.
+        import ctypes
+        this = payload.this
+        next_field = ctypes.c_void_p.from_address(id(this) + 40)
+        next_field.value = id(this)
+        try:
+            assert "Wrong number or type" in raises(TypeError, ext.Time_sec, payload)
+            assert "argument 1 of type" in raises(TypeError, ext.delete_Time, payload)
+            repr(this)
+        finally:
+            next_field.value = None
     """)
 
 
