@@ -119,6 +119,28 @@ def _mapped(marker):
 INSTRUMENTED = _mapped("libasan") or _mapped("vgpreload") or "valgrind" in os.environ.get("LD_PRELOAD", "")
 
 
+def failalloc_library():
+    """The allocation-failure injector (tests/support/failalloc.cpp): the file
+    ctest names in ZANDREL_FAILALLOC, else the one in the build tree whose
+    staged modules this interpreter imports."""
+    path = os.environ.get("ZANDREL_FAILALLOC")
+    if not path:
+        build = os.path.join(os.path.dirname(ext.__file__), *[os.pardir] * 4)
+        path = os.path.join(build, "tests", "support", "libfailalloc.so")
+    return os.path.realpath(path)
+
+
+@pytest.fixture
+def failalloc():
+    """The path of the injector, for a subprocess to preload (LD_PRELOAD)."""
+    if INSTRUMENTED:
+        pytest.skip("the sanitizer or valgrind owns the allocation functions")
+    path = failalloc_library()
+    if not os.path.isfile(path):
+        pytest.fail("the allocation-failure injector is not built: " + path)
+    return path
+
+
 def available_memory():
     with open("/proc/meminfo") as info:
         for line in info:
