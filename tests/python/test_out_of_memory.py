@@ -3,8 +3,9 @@
 Every case runs in a fresh interpreter with the allocation-failure injector
 (tests/support/failalloc.cpp) preloaded. A case is a call of a flat
 function (`code`) on objects that `setup` makes, and `check`, which must
-hold when the call completes. An attempt makes the objects, arms the
-injector, makes the call, disarms it, and drops every object again; the C++
+hold when the call completes (`fired` tells it whether an allocation
+failed). An attempt makes the objects, arms the injector, makes the call,
+disarms it, and drops every object again; the C++
 allocations live before the objects were made must be the live ones
 afterwards. Each case is made twice unarmed first, so that what a module
 keeps from a first use is not counted.
@@ -73,6 +74,7 @@ def attempt(case, code, arm):
     except BaseException as e:
         outcome = "%s: %s" % (type(e).__name__, str(e).splitlines()[0] if str(e) else "")
     fired = fa.failalloc_off()
+    ns["fired"] = fired
     correct = None
     if outcome == "ok":
         try:
@@ -471,7 +473,10 @@ SWEEPS = [
     motor("m.new_HeaderPubSubType()", "result is not None"),
     motor("m.HeaderPubSubType_serialize(sup, h, payload, rep)",
           "result is True and payload.get_data() == written.get_data()"),
-    motor("m.HeaderPubSubType_deserialize(sup, written, h2)", "result is True and m.Header___eq__(h2, h)"),
+    # deserialize reports a failed allocation by its result, as it reports
+    # every decoding failure.
+    motor("m.HeaderPubSubType_deserialize(sup, written, h2)",
+          "(result is True and m.Header___eq__(h2, h)) or (fired and result is False)"),
     motor("m.HeaderPubSubType_calculate_serialized_size(sup, h, rep)", "result == size"),
     motor("m.HeaderPubSubType_compute_key(sup, written, handle, False)", "result is False"),
     motor("m.HeaderPubSubType_compute_key(sup, h, handle)", "result is False"),
@@ -479,7 +484,7 @@ SWEEPS = [
           teardown="if globals().get('result') is not None: m.HeaderPubSubType_delete_data(sup, result)"),
     motor("m.HeaderPubSubType_delete_data(sup, sample)", setup="sample = m.HeaderPubSubType_create_data(sup)"),
     motor("m.RobotMotorCfgGroupCmdPubSubType_deserialize(rsup, rwritten, r)",
-          "result is True and m.RobotMotorCfgGroupCmd___eq__(r, r2)", setup="""
+          "(result is True and m.RobotMotorCfgGroupCmd___eq__(r, r2)) or (fired and result is False)", setup="""
               r2 = m.new_RobotMotorCfgGroupCmd(); m.RobotMotorCfgGroupCmd_group_cmd(r2, [c, c])
               m.Header_frame_id(m.RobotMotorCfgGroupCmd_header(r2), LONG)
               rsup = m.new_RobotMotorCfgGroupCmdPubSubType()
