@@ -16,8 +16,7 @@
 //    pointer objects is refused, never walked or freed by recursion;
 //  - a registered class is not trusted: its "__swig_destroy__" is called as
 //    a C function only when it is one of our delete_ functions, and its
-//    "__new__" may fail or run any code without harm;
-//  - a function never returns None with an error set.
+//    "__new__" may fail or run any code without harm.
 // arguments.i
 //  - a call resolves the addresses of its arguments only after the last
 //    Python code of its conversions has run, and holds every object whose

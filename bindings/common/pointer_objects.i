@@ -1026,14 +1026,17 @@ inline SwigPyClientData* new_client_data(PyObject* klass)
     return data;
 }
 
-// SWIG_TypeNewClientData: a registration that could not be made leaves the
-// type as it was. The old record is kept; objects made meanwhile may use it.
-inline void set_client_data(swig_type_info* ty, SwigPyClientData* data)
+// SWIG_TypeNewClientData: false, with the error set, for a registration that
+// could not be made, which leaves the type as it was. A replaced record is
+// kept: objects made meanwhile may use it.
+inline bool set_client_data(swig_type_info* ty, SwigPyClientData* data)
 {
-    if (data)
+    if (!data)
     {
-        SWIG_TypeClientData(ty, data);
+        return false;
     }
+    SWIG_TypeClientData(ty, data);
+    return true;
 }
 
 // SWIG's swiginit: attaches the pointer object made by new_ to the proxy
@@ -1055,16 +1058,6 @@ inline PyObject* init_shadow_instance(PyObject* args)
         Py_RETURN_NONE;
     }
     return append_checked(current, obj[1]);
-}
-
-// None, or the error that the function left set.
-inline PyObject* none_unless_error()
-{
-    if (PyErr_Occurred())
-    {
-        return nullptr;
-    }
-    Py_RETURN_NONE;
 }
 
 // At start-up: this module joins the shared state and takes its pointer
@@ -1107,10 +1100,10 @@ inline bool start_module(PyObject* module)
 #define SWIG_InternalNewPointerObj(ptr, type, flags) zandrel_binding::new_object(ptr, type, flags)
 #undef SWIG_NewClientData
 #define SWIG_NewClientData(obj) zandrel_binding::new_client_data(obj)
-#define SWIG_TypeNewClientData(ty, data) zandrel_binding::set_client_data(ty, data)
+// (A statement in the registration functions, which then raise the error.)
+#define SWIG_TypeNewClientData(ty, data) if (!zandrel_binding::set_client_data(ty, data)) return NULL
 #define SWIG_Python_InitShadowInstance(args) zandrel_binding::init_shadow_instance(args)
 #define SWIG_Python_GetSwigThis(obj) reinterpret_cast<SwigPyObject*>(zandrel_binding::pointer_of(obj))
-#define SWIG_Py_Void() zandrel_binding::none_unless_error()
 
 // Out of memory leaves a wrapper at once, also one whose other failures give
 // NotImplemented (the comparisons and iterator arithmetic). Every argument a
