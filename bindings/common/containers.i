@@ -37,7 +37,73 @@ inline size_t check_index(std::ptrdiff_t i, size_t size, bool insert = false)
     throw std::out_of_range("index out of range");
 }
 
+// Python's slice rule, preferred to SWIG's template for the same reason:
+// SWIG's makes a slice that starts at or past the end of the container start
+// at its first element instead (v[len(v):] is then the whole vector).
+inline void slice_adjust(std::ptrdiff_t i, std::ptrdiff_t j, Py_ssize_t step, size_t size, std::ptrdiff_t& ii,
+        std::ptrdiff_t& jj, bool = false)
+{
+    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(size);
+    const auto clamp = [](std::ptrdiff_t x, std::ptrdiff_t low, std::ptrdiff_t high)
+    {
+        return x < low ? low : (x > high ? high : x);
+    };
+    if (step == 0)
+    {
+        throw std::invalid_argument("slice step cannot be zero");
+    }
+    if (step > 0)
+    {
+        ii = clamp(i, 0, length);
+        jj = clamp(j, ii, length);
+    }
+    else
+    {
+        jj = clamp(j, -1, length - 1);
+        ii = clamp(i, jj, length - 1);
+    }
+}
+
 } // namespace swig
+
+namespace zandrel_binding {
+
+// The indexes of a slice, as SWIG's container code takes them from
+// PySlice_GetIndices; that leaves them unset (and the code goes on with
+// garbage) for a slice of anything but ints, and leaves an OverflowError set
+// for an int beyond Py_ssize_t. Here such ints are clamped as Python's list
+// clamps them, and any other index is refused (TypeError).
+inline int slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, Py_ssize_t* stop, Py_ssize_t* step)
+{
+    PySliceObject* s = reinterpret_cast<PySliceObject*>(slice);
+    for (PyObject* part : {s->start, s->stop, s->step})
+    {
+        if (part != Py_None && !PyLong_Check(part))
+        {
+            throw type_error("slice indices must be integers or None");
+        }
+    }
+    if (PySlice_Unpack(slice, start, stop, step) < 0)
+    {
+        // A zero step, which the container code refuses itself.
+        PyErr_Clear();
+        *start = *stop = *step = 0;
+    }
+    if (*start < 0)
+    {
+        *start += length;
+    }
+    if (*stop < 0)
+    {
+        *stop += length;
+    }
+    return 0;
+}
+
+} // namespace zandrel_binding
+
+#define PySlice_GetIndices(slice, length, start, stop, step) \
+    zandrel_binding::slice_indices(slice, length, start, stop, step)
 %}
 
 // -- iterators of the vector and array classes --------------------------------------
@@ -49,16 +115,6 @@ inline size_t check_index(std::ptrdiff_t i, size_t size, bool insert = false)
 %#include <cstdint>
 %#include <memory>
 %#include <stdexcept>
-
-namespace zandrel_binding {
-
-// A C++ error that reaches Python as TypeError.
-struct type_error : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-} // namespace zandrel_binding
 
 namespace swig {
 

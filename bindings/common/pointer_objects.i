@@ -23,11 +23,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace zandrel_binding {
+
+// A C++ error that reaches Python as TypeError.
+struct type_error : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 
 // Links followed in a chain of pointer objects or "this" attributes, and
 // views of views, before the chain is taken for a circular one.

@@ -196,6 +196,10 @@ public:
     {
         SWIG_exception_fail(SWIG_TypeError, "invalid argument");
     }
+    catch (const zandrel_binding::type_error& e)
+    {
+        SWIG_exception_fail(SWIG_TypeError, e.what());
+    }
     catch (const std::bad_alloc&)
     {
         ZANDREL_OUT_OF_MEMORY

@@ -172,6 +172,42 @@ def test_extreme_indexes_and_steps(cls, items):
     """, cls=cls, items=items)
 
 
+@pytest.mark.parametrize("cls, items", VECTORS, ids=[c for c, _ in VECTORS])
+def test_slices_behave_as_those_of_a_list(cls, items):
+    # Every start, stop and step, beyond the ends and beyond Py_ssize_t
+    # included: reading, deleting, assigning as many and assigning another
+    # number of elements, each against a list of the same items.
+    check("""
+        import itertools
+        items = {items}
+        indexes = [None, -2 ** 70, -4, -1, 0, 1, 2, 3, 4, 2 ** 70]
+        for n in range(4):
+            for a, b, c in itertools.product(indexes, indexes, [None, -2 ** 70, -2, -1, 1, 2, 2 ** 70]):
+                s, part = slice(a, b, c), items[:n]
+                assert list({cls}(part)[s]) == part[s], (n, s)
+                expected, v = list(part), {cls}(part)
+                del expected[s]
+                del v[s]
+                assert list(v) == expected, (n, s)
+                expected, v = list(part), {cls}(part)
+                expected[s] = part[s][::-1]
+                v[s] = part[s][::-1]
+                assert list(v) == expected, (n, s)
+                if c in (None, 1):
+                    expected, v = list(part), {cls}(part)
+                    expected[s] = items[1:]
+                    v[s] = items[1:]
+                    assert list(v) == expected, (n, s)
+        # Indexes of another kind are refused, and the vector is left alone.
+        v = {cls}(items)
+        for s in (slice("a", None), slice(0, 1.5), slice(None, None, 1.0)):
+            assert raises(TypeError, v.__getitem__, s) == "slice indices must be integers or None"
+            assert raises(TypeError, v.__delitem__, s) == "slice indices must be integers or None"
+            assert raises(TypeError, v.__setitem__, s, items[:1]) == "slice indices must be integers or None"
+        assert list(v) == items
+    """, cls=cls, items=items)
+
+
 # -- views outlive an explicit delete_ of their owner -------------------------------
 
 VIEW_CASES = {
