@@ -11,73 +11,7 @@ import textwrap
 
 import pytest
 
-from conftest import run_python
-
-PRELUDE = """
-import gc
-import _motor_service_py as ext
-import motor_service_py as ms
-import matrix_base_py as mb
-import tactile_sensor_py as ts
-import get_current_action_py as ga
-import algorithm_state_py as asp
-
-
-def raises(error, function, *args):
-    try:
-        function(*args)
-    except error as e:
-        return str(e)
-    raise AssertionError("no %s from %r" % (error.__name__, function))
-
-
-def surface(i):
-    s = ts.TactileSensorSurface()
-    s.sensor_id(i)
-    return s
-
-
-def status(i):
-    g = ga.GoalStatus()
-    g.status(i)
-    return g
-
-
-def data(i):
-    d = asp.BaseDataType()
-    d.arg_int([i])
-    return d
-
-
-def pid(i):
-    p = ms.PIDParams()
-    p.kp(float(i))
-    return p
-"""
-
-# (class, three distinct elements); the elements are built in the snippet.
-VECTORS = [
-    ("ms.int32_t_vector", "[1, -2, 3]"),
-    ("ms.double_vector", "[1.5, -2.0, 3.25]"),
-    ("ms.string_vector", "['a', 'bc', '']"),
-    ("mb.bool_vector", "[True, False, True]"),
-    ("mb.uint8_t_vector", "[7, 255, 0]"),
-    ("asp.int8_t_vector", "[-128, 127, 0]"),
-    ("ts.TactileSensorSurface_vector", "[surface(1), surface(2), surface(3)]"),
-    ("ga.GoalStatus_vector", "[status(1), status(2), status(3)]"),
-    ("asp.BaseDataType_vector", "[data(1), data(2), data(3)]"),
-    ("ms.MotorMode_vector", "[ext.MotorMode_POSITION, ext.MotorMode_PD, 77]"),
-    ("ms.PIDParams_vector", "[pid(1), pid(2), pid(3)]"),
-]
-ARRAY = ("ga.uint8_t_16_array", "list(range(16))")
-
-
-def check(snippet, **names):
-    code = PRELUDE + textwrap.dedent(snippet).format(**names) + "\nprint('survived')\n"
-    result = run_python(code, timeout=60)
-    assert result.returncode == 0, result.stderr[-4000:]
-    assert result.stdout.strip().endswith("survived"), result.stdout + result.stderr
-    assert "Sanitizer" not in result.stderr and "runtime error" not in result.stderr, result.stderr[-4000:]
+from hostile import ARRAY, VECTORS, check
 
 
 # -- removing from an empty vector ------------------------------------------------
@@ -210,6 +144,20 @@ def test_slices_behave_as_those_of_a_list(cls, items):
 
 # -- views outlive an explicit delete_ of their owner -------------------------------
 
+SEQUENCE_ELEMENT = """
+    import ctypes
+    seq = ext.new_TimeSeq(2)
+    ctypes.c_int32.from_address(int(seq) + 12).value = 2
+    element = ext.TimeSeq___getitem__(seq, 1)
+    ext.delete_TimeSeq(seq)
+    churn()
+    ext.Time_sec(element, 4)
+    assert ext.Time_sec(element) == 4
+    assert "invalid null reference" in raises(ValueError, ext.TimeSeq___len__, seq)
+"""
+
+# The cases named "flat: ..." import no proxy module: the flat functions keep
+# the same rules.
 VIEW_CASES = {
     "nested message": """
         h = ms.Header()
@@ -229,17 +177,7 @@ VIEW_CASES = {
         view.append("z")
         assert list(view) == ["x", "y", "z"]
     """,
-    "sequence element": """
-        import ctypes
-        seq = ext.new_TimeSeq(2)
-        ctypes.c_int32.from_address(int(seq) + 12).value = 2
-        element = ext.TimeSeq___getitem__(seq, 1)
-        ext.delete_TimeSeq(seq)
-        churn()
-        ext.Time_sec(element, 4)
-        assert ext.Time_sec(element) == 4
-        assert "invalid null reference" in raises(ValueError, ext.TimeSeq___len__, seq)
-    """,
+    "sequence element": SEQUENCE_ELEMENT,
     "destroy function": """
         d = mb.DoubleMatrix()
         d.data([1.0, 2.0])
@@ -276,19 +214,68 @@ VIEW_CASES = {
         sec.sec(7)
         assert sec.sec() == 7
     """,
+    "flat: nested message": """
+        h = ext.new_Header()
+        view = ext.Header_stamp(h)
+        ext.delete_Header(h)
+        churn()
+        ext.Time_sec(view, 5)
+        assert ext.Time_sec(view) == 5
+        assert "overloaded function 'Header_frame_id'" in raises(TypeError, ext.Header_frame_id, h)
+    """,
+    "flat: vector field": """
+        b = ext.new_BaseDataType()
+        ext.BaseDataType_arg_string(b, ["x", "y"])
+        view = ext.BaseDataType_arg_string(b)
+        ext.delete_BaseDataType(b)
+        churn()
+        ext.string_vector_append(view, "z")
+        assert [ext.string_vector___getitem__(view, i) for i in range(3)] == ["x", "y", "z"]
+    """,
+    "flat: sequence element": SEQUENCE_ELEMENT,
+    "flat: vector element": """
+        v = ext.new_BaseDataType_vector([flat_data(1), flat_data(2)])
+        element = ext.BaseDataType_vector___getitem__(v, 1)
+        ext.delete_BaseDataType_vector(v)
+        churn()
+        try:
+            before = first_int(element)
+        except (TypeError, ValueError):
+            pass  # an element without its proxy class may be refused instead, as a deleted object is
+        else:
+            assert before == 2
+            ext.BaseDataType_arg_int(element, [9])
+            assert first_int(element) == 9
+    """,
+    "flat: view of a view": """
+        g = gax.new_GoalStatus()
+        stamp = gax.GoalInfo_stamp(gax.GoalStatus_goal_info(g))
+        gax.delete_GoalStatus(g)
+        churn()
+        gax.Time_sec(stamp, 7)
+        assert gax.Time_sec(stamp) == 7
+    """,
+    "flat: iterator": """
+        v = ext.new_int32_t_vector([1, 2, 3])
+        it = ext.int32_t_vector_begin(v)
+        ext.delete_int32_t_vector(v)
+        churn()
+        assert ext.SwigPyIterator_value(it) == 1
+        assert ext.SwigPyIterator_next(it) == 1 and ext.SwigPyIterator_value(it) == 2
+    """,
 }
 
 CHURN = """
 def churn():
     # Reuse freed memory, so that a view into a freed owner would read garbage.
     gc.collect()
-    return [ms.Header() for _ in range(64)] + [ms.BaseDataType() for _ in range(64)]
+    return [ext.new_Header() for _ in range(64)] + [ext.new_BaseDataType() for _ in range(64)]
 """
 
 
 @pytest.mark.parametrize("case", sorted(VIEW_CASES))
 def test_views_outlive_a_delete_of_their_owner(case):
-    check(CHURN + textwrap.dedent(VIEW_CASES[case]))
+    check(CHURN + textwrap.dedent(VIEW_CASES[case]), flat=case.startswith("flat: "))
 
 
 def test_a_view_cannot_take_ownership():
