@@ -18,6 +18,7 @@ import jinja2
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from idl_model import PRIMITIVES, Alias, Enum, Reader, Struct, resolve_alias  # noqa: E402
+import direct_layout  # noqa: E402
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
 
@@ -111,57 +112,8 @@ def max_cdr_size(s):
 
 
 def is_bounded(s):
-    def bounded(t):
-        t = resolve_alias(t)
-        if t.kind in ("string", "sequence"):
-            return False
-        if t.kind == "array":
-            return bounded(t.element)
-        if t.kind == "struct":
-            return all(bounded(m.type) for m in t.decl.members)
-        return True
-    return all(bounded(m.type) for m in s.members)
-
-
-# -- plain images ------------------------------------------------------------------
-def _plain_leaf(t):
-    """The scalar of a member that is a number, an enumeration or a (nested)
-    fixed-size array of them, with its element count; None otherwise. Booleans
-    are left out: decoding one checks its value."""
-    t = resolve_alias(t)
-    if t.kind == "primitive" and t.name not in ("boolean", "bool"):
-        return PRIMITIVES[t.name][1], 1
-    if t.kind == "enum":
-        return 4, 1
-    if t.kind == "array":
-        inner = _plain_leaf(t.element)
-        return (inner[0], inner[1] * t.length) if inner else None
-    return None
-
-
-def plain_image(s):
-    """Layout of a structure whose encoding is a plain image of its fields:
-    for each member its offsets in XCDR1 and XCDR2 (after the DHEADER) and its
-    size, the zero padding between members, and the encoded sizes. None when a
-    member is not a fixed-size block of numbers."""
-    leaves = [_plain_leaf(m.type) for m in s.members]
-    if not s.members or None in leaves:
-        return None
-    layout = {"members": [], "padding": {1: [], 2: []}, "size": {}}
-    offsets = {}
-    for version, start, cap in ((1, 0, 8), (2, 4, 4)):
-        offset = start
-        for m, (size, count) in zip(s.members, leaves):
-            aligned = _align(offset, min(size, cap))
-            if aligned > offset:
-                layout["padding"][version].append((offset, aligned - offset))
-            offsets.setdefault(m.name, {})[version] = aligned
-            offset = aligned + size * count
-        layout["size"][version] = offset
-    for m, (size, count) in zip(s.members, leaves):
-        layout["members"].append({"name": m.name, "v1": offsets[m.name][1], "v2": offsets[m.name][2],
-                                  "bytes": size * count})
-    return layout
+    """Without strings and sequences, every value has the same size."""
+    return all(direct_layout.is_fixed(m.type) for m in s.members)
 
 
 # -- type-object references -----------------------------------------------------
@@ -205,7 +157,7 @@ def environment():
                        initializer=initializer,
                        may_hold_text=may_hold_text, max_cdr_size=max_cdr_size, is_bounded=is_bounded,
                        type_ref=type_ref, registered_types=registered_types, included_families=included_families)
-    env.filters.update(plain_image=plain_image)
+    env.filters.update(direct_steps=direct_layout.steps, fixed_size=direct_layout.fixed_size)
     return env
 
 

@@ -247,6 +247,18 @@ TEST_P(DeliveredExamples, EncodesToTheExactBytesAndSizes)
     }
 }
 
+// Padding is written, not skipped: a payload buffer that held other bytes
+// gets the same encoding.
+TEST_P(DeliveredExamples, EncodesTheSameBytesOverABufferThatHeldOthers)
+{
+    const Example& e = GetParam();
+    auto support = e.kind->support();
+    SerializedPayload_t payload(static_cast<uint32_t>(e.expected.size()));
+    std::memset(payload.data, 0xa5, payload.max_size);
+    ASSERT_TRUE(support->serialize(e.sample.get(), payload, e.representation));
+    EXPECT_EQ(to_hex(e.expected), to_hex(bytes_of(payload)));
+}
+
 TEST_P(DeliveredExamples, EncodesExactlyIntoAPayloadOfItsOwnLength)
 {
     const Example& e = GetParam();

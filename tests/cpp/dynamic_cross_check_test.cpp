@@ -53,6 +53,31 @@
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 #include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
 
+#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStateCdrAux.hpp>
+#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrAux.hpp>
+#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoCdrAux.hpp>
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
+#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrAux.hpp>
+#include <zandrel_dds_msgs/GoalStatus/GoalStatusCdrAux.hpp>
+#include <zandrel_dds_msgs/Header/HeaderCdrAux.hpp>
+#include <zandrel_dds_msgs/LoadMap/LoadMapCdrAux.hpp>
+#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/MatrixBase/MatrixBaseCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorService/MotorServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
+#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/PolicyService/PolicyServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/SetMode/SetModeCdrAux.hpp>
+#include <zandrel_dds_msgs/ShortString/ShortStringCdrAux.hpp>
+#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
+#include <zandrel_dds_msgs/Time/TimeCdrAux.hpp>
+#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
+#include <zandrel_dds_msgs/UUID/UUIDCdrAux.hpp>
+#include <zandrel_dds_msgs/runtime/support_type.hpp>
+
 #include "payload_helpers.hpp"
 #include "type_registry.hpp"
 
@@ -68,6 +93,9 @@ struct Subject
 {
     std::string name;
     std::function<std::unique_ptr<TopicDataType>()> support;
+    // What the direct functions alone read from a payload, written again by
+    // the Fast CDR functions; empty when they leave the payload to those.
+    std::function<Bytes(const Bytes&, DataRepresentationId_t)> direct_read;
 };
 
 void PrintTo(
@@ -77,10 +105,28 @@ void PrintTo(
     *os << subject.name;
 }
 
+template<class T>
+Bytes direct_read(
+        const Bytes& bytes,
+        DataRepresentationId_t representation)
+{
+    namespace zs = zandrel_dds_msgs::support;
+    SerializedPayload_t payload;
+    fill(payload, bytes);
+    T sample;
+    if (!zs::deserialize_direct(payload, sample))
+    {
+        return {};
+    }
+    SerializedPayload_t again(zs::calculate_serialized_size<T>(&sample, representation));
+    EXPECT_TRUE(zs::serialize_stream(sample, again, representation));
+    return bytes_of(again);
+}
+
 template<class Support>
 Subject subject()
 {
-    return {Support().get_name(), new_support<Support>};
+    return {Support().get_name(), new_support<Support>, direct_read<typename Support::type>};
 }
 
 // One line per structure type.
@@ -509,6 +555,7 @@ TEST_P(DynamicCrossCheck, ReadsAndWritesFastDdsBytes)
             const Bytes theirs = dynamic_encode(type_, seed, representation);
             ASSERT_TRUE(ours.read(theirs));
             EXPECT_EQ(to_hex(theirs), to_hex(ours.write(representation)));
+            EXPECT_EQ(to_hex(theirs), to_hex(GetParam().direct_read(theirs, representation)));
             EXPECT_EQ(dynamic_encoding(type_, seed, representation).size, ours.size(representation));
             EXPECT_EQ(to_hex(dynamic_reads(type_, theirs)), to_hex(ours.write(XCDR2)));
         }
@@ -549,6 +596,7 @@ TEST_P(DynamicCrossCheck, ReadsNewerVersions)
         EXPECT_EQ(to_hex(expected), to_hex(dynamic_reads(type_, newer)));
         ASSERT_TRUE(ours.read(newer));
         EXPECT_EQ(to_hex(expected), to_hex(ours.write(XCDR2)));
+        EXPECT_EQ(to_hex(expected), to_hex(GetParam().direct_read(newer, XCDR2)));
     }
 }
 

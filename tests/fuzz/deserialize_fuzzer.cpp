@@ -3,7 +3,10 @@
 //
 // Besides "no crash, no leak, no huge allocation" (the sanitizers and
 // libFuzzer's limits), decoding over a reused sample must give what decoding
-// into a fresh one gives, and every accepted payload must survive a round trip:
+// into a fresh one gives; the support class's direct functions must accept
+// only payloads that the exported Fast CDR functions accept, decode them to
+// the same sample, and write every sample as those write it (same bytes, same
+// refusals); and every accepted payload must survive a round trip:
 // its sample encodes within calculate_serialized_size() bytes (unless
 // the encoder refuses it, e.g. a decoded string holding a NUL), and that
 // encoding decodes back to a sample that encodes to the same bytes.
@@ -20,10 +23,17 @@
 
 #include "fuzz_types.hpp"
 
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
+#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
+#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
+#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
+#include <zandrel_dds_msgs/runtime/support_type.hpp>
+
 namespace {
 
 using eprosima::fastdds::dds::DataRepresentationId_t;
 using eprosima::fastdds::rtps::SerializedPayload_t;
+namespace zs = zandrel_dds_msgs::support;
 
 void fail(
         const char* type,
@@ -84,6 +94,73 @@ private:
     SerializedPayload_t payload_;
 };
 
+// The Fast CDR functions' encoding in XCDR2, to compare samples that hold NaNs
+// (empty if they refuse the sample).
+template<class T>
+std::vector<uint8_t> stream_bytes(
+        const T& sample)
+{
+    ExactPayload out(1 << 16);
+    if (!zs::serialize_stream(sample, out.payload(), eprosima::fastdds::dds::XCDR2_DATA_REPRESENTATION))
+    {
+        return {};
+    }
+    return std::vector<uint8_t>(out.payload().data, out.payload().data + out.payload().length);
+}
+
+// Samples decoded by the two paths are the same (NaNs compare by their bytes;
+// samples that no path can write, a string holding a NUL, are taken as they are).
+template<class T>
+bool same_sample(
+        const T& a,
+        const T& b)
+{
+    return a == b || stream_bytes(a) == stream_bytes(b);
+}
+
+// The direct functions against the Fast CDR functions on one payload: what
+// they decode, and how they write it back into the room each is given.
+template<class T>
+void check_direct(
+        const char* name,
+        const uint8_t* data,
+        size_t size,
+        DataRepresentationId_t representation)
+{
+    ExactPayload for_stream(data, size);
+    ExactPayload for_direct(data, size);
+    T by_stream;
+    T by_direct;
+    const bool stream_ok = zs::deserialize_stream(for_stream.payload(), by_stream);
+    const bool direct_ok = zs::deserialize_direct(for_direct.payload(), by_direct);
+    if (direct_ok && !stream_ok)
+    {
+        fail(name, "the direct functions accept a payload that the Fast CDR functions refuse");
+    }
+    if (direct_ok && !same_sample(by_direct, by_stream))
+    {
+        fail(name, "the direct functions decode a payload to another sample");
+    }
+    if (!stream_ok)
+    {
+        return;
+    }
+    ExactPayload probe(zs::calculate_serialized_size<T>(&by_stream, representation));
+    const bool writable = zs::serialize_stream(by_stream, probe.payload(), representation);
+    const size_t length = writable ? probe.payload().length : 64;
+    for (size_t room : {length, length - 1, length / 2})
+    {
+        ExactPayload by_direct_out(room);
+        ExactPayload by_stream_out(room);
+        const bool direct_wrote = zs::serialize_direct(by_stream, by_direct_out.payload(), representation);
+        const bool stream_wrote = zs::serialize_stream(by_stream, by_stream_out.payload(), representation);
+        if (direct_wrote != stream_wrote || (direct_wrote && !by_direct_out.same_bytes(by_stream_out)))
+        {
+            fail(name, "the direct functions write a sample otherwise than the Fast CDR functions");
+        }
+    }
+}
+
 template<class Support>
 void check(
         const char* name,
@@ -123,6 +200,7 @@ void check(
     const DataRepresentationId_t representation = xcdr1 ?
             eprosima::fastdds::dds::XCDR_DATA_REPRESENTATION :
             eprosima::fastdds::dds::XCDR2_DATA_REPRESENTATION;
+    check_direct<T>(name, data, size, representation);
 
     const uint32_t announced = support.calculate_serialized_size(&sample, representation);
     ExactPayload encoded(announced);

@@ -4,6 +4,7 @@
 # type), then re-minimizes tests/fuzz/corpus: the seeds plus what adds coverage.
 #   FUZZ_SECONDS  seconds per type (default 180)
 #   BUILD_DIR     build tree (default ./build-fuzz)
+#   JOBS          parallel build jobs (default: every core)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$here/build-fuzz}
@@ -14,7 +15,7 @@ work=$build/fuzz-work
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DZANDREL_SANITIZE=address,undefined -DZANDREL_BUILD_FUZZERS=ON \
       -DCMAKE_INSTALL_PREFIX="$build/install" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target deserialize_fuzzer
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target deserialize_fuzzer
 fuzzer=$build/tests/fuzz/deserialize_fuzzer
 
 # UBSan reports must stop the run like ASan ones.

@@ -925,33 +925,14 @@ private:
     bool delimited_;
 };
 
-// -- plain images -----------------------------------------------------------------
-// A structure whose members are all numbers, enumerations or fixed-size arrays
-// of them encodes, on a little-endian host, as a plain image of its fields;
-// generated code specialises this for such types with their layout.
+// -- fixed sizes ------------------------------------------------------------------
+// A structure whose values all encode to the same number of bytes (a payload's
+// body, from offset 0); generated code specialises this for such types.
 template<class T>
-struct PlainImage
+struct FixedSize
 {
     static constexpr bool available = false;
 };
-
-template<class T>
-inline void put(
-        char* out,
-        const T& value) noexcept
-{
-    static_assert(std::is_trivially_copyable<T>::value, "a plain field");
-    std::memcpy(out, &value, sizeof(T));
-}
-
-template<class T>
-inline void get(
-        const char* in,
-        T& value) noexcept
-{
-    static_assert(std::is_trivially_copyable<T>::value, "a plain field");
-    std::memcpy(&value, in, sizeof(T));
-}
 
 } // namespace cdr
 } // namespace zandrel_dds_msgs

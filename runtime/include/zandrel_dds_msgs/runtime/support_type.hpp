@@ -16,9 +16,14 @@
 #include <fastdds/utils/md5.hpp>
 
 #include <zandrel_dds_msgs/runtime/cdr_members.hpp>
+#include <zandrel_dds_msgs/runtime/direct.hpp>
 
 #include <algorithm>
 #include <cstring>
+
+// Instantiated in each type-support library for its own types; calls stay
+// inside it (no PLT).
+#pragma GCC visibility push(hidden)
 
 namespace zandrel_dds_msgs {
 namespace support {
@@ -42,79 +47,75 @@ inline uint32_t announced_size(
     return static_cast<uint32_t>(estimate + eprosima::fastcdr::Cdr::alignment(estimate, 4) + 4u);
 }
 
-// The plain image of a fixed-size all-number type, written and read without
-// an encoder on a little-endian host; anything else (a big-endian payload,
-// another version of the type) takes the encoder's path.
+// The generated direct functions write and read the bytes on a
+// little-endian host.
 constexpr bool little_endian_host = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// The whole payload written by the generated direct functions: the
+// encapsulation (CDR_LE or D_CDR2_LE, no options), then the sample.
 template<class T>
-bool serialize_plain(
+inline __attribute__((always_inline)) bool serialize_direct(
         const T& sample,
         SerializedPayload_t& payload,
         DataRepresentationId_t representation)
 {
-    using Image = cdr::PlainImage<T>;
     const bool xcdr1 = eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation);
-    const uint32_t length = 4u + (xcdr1 ? Image::xcdr1_size : Image::xcdr2_size);
     payload.encapsulation = CDR_LE;
-    if (payload.max_size < length)
+    if (payload.max_size < 4)
     {
         return false;
     }
-    char* out = reinterpret_cast<char*>(payload.data);
-    // Encapsulation: CDR_LE (plain XCDR1) or D_CDR2_LE (delimited XCDR2), no options.
+    char* const data = reinterpret_cast<char*>(payload.data);
     const char encapsulation[4] = {0x00, static_cast<char>(xcdr1 ? 0x01 : 0x09), 0x00, 0x00};
-    std::memcpy(out, encapsulation, 4);
-    if (xcdr1)
+    std::memcpy(data, encapsulation, 4);
+    cdr::direct::Writer w {data + 4, data + 4, data + payload.max_size};
+    if (!(xcdr1 ? cdr::direct::Direct<T>::write_xcdr1(w, sample) : cdr::direct::Direct<T>::write_xcdr2(w, sample)))
     {
-        Image::write_xcdr1(out + 4, sample);
+        return false;
     }
-    else
-    {
-        Image::write_xcdr2(out + 4, sample);
-    }
-    payload.length = length;
+    payload.length = static_cast<uint32_t>(w.pos - data);
     return true;
 }
 
-// True when the payload was the plain image of a T and has been read.
+// True when the payload was decoded by the generated direct functions. They
+// take little-endian CDR_LE and D_CDR2_LE payloads (the options are not
+// looked at, as Fast CDR does not) and leave anything they do not decode
+// exactly as the Fast CDR functions would to those.
 template<class T>
-bool deserialize_plain(
-        const SerializedPayload_t& payload,
+inline __attribute__((always_inline)) bool deserialize_direct(
+        SerializedPayload_t& payload,
         T& sample)
 {
-    using Image = cdr::PlainImage<T>;
-    const unsigned char* in = payload.data;
-    if (payload.length < 4 || in[0] != 0x00)
+    const char* const data = reinterpret_cast<const char*>(payload.data);
+    if (payload.length < 4 || data[0] != 0x00 || (data[1] != 0x01 && data[1] != 0x09))
     {
         return false;
     }
-    if (in[1] == 0x01 && payload.length == 4u + Image::xcdr1_size)
+    cdr::direct::Reader r {data + 4, data + 4, data + payload.length};
+    try
     {
-        Image::read_xcdr1(reinterpret_cast<const char*>(in) + 4, sample);
-        return true;
+        if (!(data[1] == 0x01 ? cdr::direct::Direct<T>::read_xcdr1(r, sample) :
+                cdr::direct::Direct<T>::read_xcdr2(r, sample)))
+        {
+            return false;
+        }
     }
-    uint32_t dheader {0};
-    if (in[1] == 0x09 && payload.length == 4u + Image::xcdr2_size &&
-            (std::memcpy(&dheader, in + 4, 4), dheader == Image::xcdr2_size - 4u))
+    catch (std::exception&)
     {
-        Image::read_xcdr2(reinterpret_cast<const char*>(in) + 4, sample);
-        return true;
+        return false;    // no memory for what the payload holds: the other path decides
     }
-    return false;
+    payload.encapsulation = CDR_LE;
+    return true;
 }
 
+// The Fast CDR functions over the whole payload: the path of a big-endian
+// host, and the decoder of everything the direct functions leave.
 template<class T>
-bool serialize(
-        const void* const data,
+bool serialize_stream(
+        const T& sample,
         SerializedPayload_t& payload,
         DataRepresentationId_t representation)
 {
-    const T* sample = static_cast<const T*>(data);
-    if constexpr (cdr::PlainImage<T>::available && little_endian_host)
-    {
-        return serialize_plain(*sample, payload, representation);
-    }
     eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char*>(payload.data), payload.max_size);
     const auto version = cdr_version(representation);
     eprosima::fastcdr::Cdr ser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN, version);
@@ -125,7 +126,7 @@ bool serialize(
     try
     {
         ser.serialize_encapsulation();
-        ser << *sample;
+        ser << sample;
         ser.set_dds_cdr_options({0, 0});
     }
     catch (eprosima::fastcdr::exception::Exception&)
@@ -137,27 +138,18 @@ bool serialize(
 }
 
 template<class T>
-bool deserialize(
+bool deserialize_stream(
         SerializedPayload_t& payload,
-        void* data)
+        T& sample)
 {
-    if constexpr (cdr::PlainImage<T>::available && little_endian_host)
-    {
-        if (deserialize_plain(payload, *static_cast<T*>(data)))
-        {
-            payload.encapsulation = CDR_LE;
-            return true;
-        }
-    }
     try
     {
-        T* sample = static_cast<T*>(data);
         eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char*>(payload.data), payload.length);
         eprosima::fastcdr::Cdr deser(buffer, eprosima::fastcdr::Cdr::DEFAULT_ENDIAN,
                 eprosima::fastcdr::CdrVersion::XCDRv2);
         deser.read_encapsulation();
         payload.encapsulation = deser.endianness() == eprosima::fastcdr::Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
-        deser >> *sample;
+        deser >> sample;
     }
     catch (eprosima::fastcdr::exception::Exception&)
     {
@@ -172,15 +164,48 @@ bool deserialize(
 }
 
 template<class T>
+bool serialize(
+        const void* const data,
+        SerializedPayload_t& payload,
+        DataRepresentationId_t representation)
+{
+    const T& sample = *static_cast<const T*>(data);
+    if constexpr (little_endian_host)
+    {
+        return serialize_direct(sample, payload, representation);
+    }
+    else
+    {
+        return serialize_stream(sample, payload, representation);
+    }
+}
+
+template<class T>
+bool deserialize(
+        SerializedPayload_t& payload,
+        void* data)
+{
+    T& sample = *static_cast<T*>(data);
+    if constexpr (little_endian_host)
+    {
+        if (deserialize_direct(payload, sample))
+        {
+            return true;
+        }
+    }
+    return deserialize_stream(payload, sample);
+}
+
+template<class T>
 uint32_t calculate_serialized_size(
         const void* const data,
         DataRepresentationId_t representation)
 {
-    if constexpr (cdr::PlainImage<T>::available)
+    if constexpr (cdr::FixedSize<T>::available)
     {
         static_cast<void>(data);
         return 4u + (eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation) ?
-               cdr::PlainImage<T>::xcdr1_size : cdr::PlainImage<T>::xcdr2_size);
+               cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
     }
     try
     {
@@ -263,3 +288,5 @@ void delete_data(
 
 } // namespace support
 } // namespace zandrel_dds_msgs
+
+#pragma GCC visibility pop

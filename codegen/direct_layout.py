@@ -1,0 +1,226 @@
+"""Layouts of the direct encoding (runtime/.../direct.hpp) of a structure.
+
+A structure's members become a list of steps for one version of XCDR:
+
+    run       fixed-size items at offsets known here (DHEADERs, numbers,
+              fixed-size arrays of numbers, length words and counts, the
+              members of nested fixed-size structures); the room is checked
+              once for all of them
+    chars     the characters of a string whose length word a run holds
+    elements  the elements of a sequence whose count a run holds
+    array     the elements of an array of strings, sequences or structures
+    nested    a nested structure of variable size, by its own function
+    close     the end of a DHEADER a run opened
+
+What is known of the alignment is followed as an offset modulo 1, 2, 4 or 8:
+a run starts with a padding computed when it runs only where what is known
+does not tell the padding of its first item, and a new run starts where an
+item needs more than that.
+"""
+
+from idl_model import PRIMITIVES, resolve_alias
+
+# Arrays of fixed-size structures up to this length are laid out element by
+# element inside a run; longer ones are written in a loop.
+UNROLL_LIMIT = 16
+
+ENUM_WIRE = ("int32_t", 4)
+
+
+def align_of(size, version):
+    """8-byte values align to 4 in XCDR2."""
+    return min(size, 8 if version == 1 else 4)
+
+
+def scalar_wire(t):
+    """(C++ wire type, size) of a number, boolean or enumeration, else None."""
+    t = resolve_alias(t)
+    if t.kind == "primitive":
+        return PRIMITIVES[t.name][0], PRIMITIVES[t.name][1]
+    if t.kind == "enum":
+        return ENUM_WIRE
+    return None
+
+
+def flat_leaf(t):
+    """(scalar type, element count) of a number or a (nested) fixed-size array
+    of numbers, booleans or enumerations; None otherwise."""
+    t = resolve_alias(t)
+    if scalar_wire(t):
+        return t, 1
+    if t.kind == "array":
+        inner = flat_leaf(t.element)
+        return (inner[0], inner[1] * t.length) if inner else None
+    return None
+
+
+def is_fixed(t):
+    """Whether every value of the type encodes to the same bytes count."""
+    t = resolve_alias(t)
+    if scalar_wire(t):
+        return True
+    if t.kind == "array":
+        return is_fixed(t.element)
+    if t.kind == "struct":
+        return all(is_fixed(m.type) for m in t.decl.members)
+    return False
+
+
+class Plan:
+    def __init__(self, version, known=(1, 0)):
+        self.version = version
+        self.steps = []
+        self.run = None
+        self.known = known         # offset modulo known[0] is known[1]
+        self.names = 0
+
+    def name(self, prefix):
+        self.names += 1
+        return "%s%d" % (prefix, self.names)
+
+    def _open_run(self, lead):
+        self.run = {"kind": "run", "lead": lead, "size": 0, "fields": [], "at": self.name("at"), "checks": False}
+        self.steps.append(self.run)
+
+    def place(self, align, size, item):
+        """Puts an item of `size` bytes aligned to `align` into the current run."""
+        mod, rem = self.known
+        if align > mod:
+            self._open_run(align)
+            mod, rem = align, 0
+        elif self.run is None:
+            self._open_run(0)
+        pad = -rem % align
+        if pad:
+            self.run["fields"].append({"kind": "pad", "off": self.run["size"], "len": pad})
+            self.run["size"] += pad
+        item.update(off=self.run["size"], at=self.run["at"], run=self.run)
+        self.run["fields"].append(item)
+        self.run["size"] += size
+        self.known = (mod, (rem + pad + size) % mod)
+        return item
+
+    def step(self, item, known_after=(1, 0)):
+        """A variable-size step; it ends the current run."""
+        self.run = None
+        self.steps.append(item)
+        self.known = known_after
+
+    # -- members ----------------------------------------------------------------
+    def members(self, decl, owner):
+        for m in decl.members:
+            self.member(m.type, owner, m.name)
+
+    def member(self, t, owner, name):
+        r = resolve_alias(t)
+        expr = "%s.%s()" % (owner, name)
+        wire = scalar_wire(r)
+        if wire:
+            item = {"kind": "scalar", "owner": owner, "name": name, "wire": wire[0],
+                    "bool": wire[0] == "bool", "enum": r.qualified if r.kind == "enum" else None}
+            self.place(align_of(wire[1], self.version), wire[1], item)
+            if item["bool"]:
+                self.run["checks"] = True
+        elif r.kind == "array" and flat_leaf(r):
+            leaf, count = flat_leaf(r)
+            size = scalar_wire(leaf)[1]
+            item = {"kind": "block", "expr": expr, "bytes": size * count,
+                    "bool": scalar_wire(leaf)[0] == "bool"}
+            self.place(align_of(size, self.version), size * count, item)
+        elif is_fixed(r) and (r.kind == "struct" or r.length <= UNROLL_LIMIT):
+            self.fixed_value(r, expr)
+        elif r.kind == "string":
+            length = self.place(4, 4, {"kind": "length", "expr": expr, "var": self.name("length")})
+            self.step({"kind": "chars", "expr": expr, "var": length["var"]})
+        elif r.kind == "sequence":
+            self.sequence(r, expr)
+        elif r.kind == "struct":
+            self.step({"kind": "nested", "expr": expr, "type": r.qualified},
+                      end_known(r.decl, self.version))
+        elif r.kind == "array":
+            dheader = self.dheader() if self.version == 2 else None
+            self.step({"kind": "array", "expr": expr})
+            if dheader:
+                self.steps.append({"kind": "close", "dheader": dheader, "own": False})
+        else:
+            raise ValueError("no direct layout for a %s" % r.kind)
+
+    def dheader(self):
+        return self.place(4, 4, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
+
+    def sequence(self, r, expr):
+        element = resolve_alias(r.element)
+        wire = scalar_wire(element)
+        dheader = self.dheader() if self.version == 2 and not wire else None
+        count = self.place(4, 4, {"kind": "count", "expr": expr, "var": self.name("count")})
+        if wire and wire[0] != "bool" and wire[1] > 1:
+            # Empty, the sequence ends after its count.
+            known = (min(wire[1], 4), 0)
+        else:
+            known = (1, 0)
+        self.step({"kind": "elements", "expr": expr, "var": count["var"]}, known)
+        if dheader:
+            self.steps.append({"kind": "close", "dheader": dheader, "own": False})
+
+    def fixed_value(self, r, expr):
+        """A fixed-size structure or array of them, item by item in the run;
+        in XCDR2 its DHEADERs are constants."""
+        dheader = None
+        if self.version == 2:
+            dheader = self.place(4, 4, {"kind": "dheader_const", "value": None})
+            self.run["checks"] = True
+        if r.kind == "struct":
+            self.members(r.decl, expr)
+        else:
+            element = resolve_alias(r.element)
+            for i in range(r.length):
+                self.fixed_value(element, "%s[%d]" % (expr, i))
+        if dheader:
+            # After a DHEADER nothing in XCDR2 needs more than what is known.
+            assert dheader["run"] is self.run
+            dheader["value"] = self.run["size"] - dheader["off"] - 4
+
+
+def _structure(decl, version, known=(1, 0)):
+    p = Plan(version, known)
+    own = p.dheader() if version == 2 else None
+    if own:
+        own["own"] = True
+    p.members(decl, "data")
+    if own:
+        p.steps.append({"kind": "close", "dheader": own, "own": True})
+    for s in p.steps:
+        if s["kind"] == "run":
+            for item in s["fields"]:
+                item.pop("run", None)
+    return p
+
+
+_plans = {}
+
+
+def plan(decl, version):
+    """The steps of a structure in XCDR `version` (1 or 2), from an unknown
+    alignment (the function serves nested values too)."""
+    key = (decl.qualified, version)
+    if key not in _plans:
+        _plans[key] = _structure(decl, version)
+    return _plans[key]
+
+
+def fixed_size(decl, version):
+    """The encoded size of every value of a fixed-size structure as a whole
+    payload's body (from offset 0), else None."""
+    if not all(is_fixed(m.type) for m in decl.members):
+        return None
+    runs = [s for s in _structure(decl, version, known=(8, 0)).steps if s["kind"] == "run"]
+    assert len(runs) <= 1 and not any(r["lead"] for r in runs)
+    return runs[0]["size"] if runs else 0
+
+
+def end_known(decl, version):
+    return plan(decl, version).known
+
+
+def steps(decl, version):
+    return plan(decl, version).steps

@@ -1,0 +1,713 @@
+// Writing and reading a whole payload's bytes in place, for the support
+// classes. The generated code (Direct<T> of every structure, in the family's
+// CdrAux header) lays out each run of fixed-size members at offsets known when
+// it is generated, checks the room once per run and calls what is here for
+// strings, sequences and arrays. Everything is inline: a message and the
+// structures nested in it compile into one function without library calls.
+//
+// The bytes are those of the Fast CDR functions (cdr_members.hpp), on a
+// little-endian host, with the padding written as zeros. Writing fails where
+// those fail: a string holding a NUL, a length beyond 32 bits, no room.
+//
+// Reading answers true only for a payload that it has decoded exactly as the
+// Fast CDR functions decode it; it answers false for anything else (a damaged
+// payload, an older version of a type, an odd bool byte) and the support class
+// then decodes the payload with the Fast CDR functions, which decide. So every
+// check here may be stricter than theirs, never looser. A false answer may
+// leave the sample partly written, which those functions overwrite.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <array>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <zandrel_dds_msgs/runtime/cdr_members.hpp>
+
+// Each library keeps its own copy of what it instantiates: calls stay
+// direct (no PLT) and free to be inlined.
+#pragma GCC visibility push(hidden)
+
+namespace zandrel_dds_msgs {
+namespace cdr {
+namespace direct {
+
+// Generated for every structure T:
+//   static bool write_xcdr1(Writer&, const T&), write_xcdr2(...);
+//   static bool read_xcdr1(Reader&, T&), read_xcdr2(...).
+template<class T>
+struct Direct;
+
+struct Writer
+{
+    char* base;    // alignment counts from here (the end of the encapsulation)
+    char* pos;
+    char* end;
+
+    // Padding before an item aligned to `a` (a power of two).
+    size_t lead(
+            size_t a) const
+    {
+        return static_cast<size_t>(base - pos) & (a - 1);
+    }
+
+    bool room(
+            size_t bytes) const
+    {
+        return bytes <= static_cast<size_t>(end - pos);
+    }
+};
+
+struct Reader
+{
+    const char* base;
+    const char* pos;
+    const char* end;    // the end of the innermost structure or sequence being read
+
+    size_t lead(
+            size_t a) const
+    {
+        return static_cast<size_t>(base - pos) & (a - 1);
+    }
+
+    bool room(
+            size_t bytes) const
+    {
+        return bytes <= static_cast<size_t>(end - pos);
+    }
+};
+
+// Alignment of a value of `size` bytes: 8-byte values align to 4 in XCDR2.
+template<int V>
+constexpr size_t align_of(
+        size_t size)
+{
+    return size > 4 ? (V == 1 ? 8 : 4) : size;
+}
+
+template<class T>
+inline void put(
+        char* at,
+        T value) noexcept
+{
+    static_assert(std::is_trivially_copyable<T>::value, "a plain value");
+    std::memcpy(at, &value, sizeof(T));
+}
+
+template<class T>
+inline T get(
+        const char* at) noexcept
+{
+    static_assert(std::is_trivially_copyable<T>::value, "a plain value");
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+// A fixed-size array of numbers, booleans or enumerations (nested arrays
+// included) as its host image.
+template<class T, size_t N>
+inline void put_flat(
+        char* at,
+        const std::array<T, N>& value) noexcept
+{
+    static_assert(sizeof(value) == N * is_flat<T>::count * sizeof(typename is_flat<T>::leaf), "contiguous");
+    std::memcpy(at, value.data(), sizeof(value));
+}
+
+template<class T, size_t N>
+inline void get_flat(
+        const char* at,
+        std::array<T, N>& value) noexcept
+{
+    static_assert(sizeof(value) == N * is_flat<T>::count * sizeof(typename is_flat<T>::leaf), "contiguous");
+    std::memcpy(value.data(), at, sizeof(value));
+}
+
+// Zeros over the padding before an item aligned to A: A bytes at once, which
+// the item (at least A bytes, within the room checked) then partly overwrites.
+template<size_t A>
+inline void zero_lead(
+        char* at) noexcept
+{
+    std::memset(at, 0, A);
+}
+
+// Whether every byte is 0 or 1, eight at a time; the bits other than each
+// byte's lowest are gathered.
+inline uint64_t non_bool_bits(
+        const char* bytes,
+        size_t count) noexcept
+{
+    uint64_t any {0};
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        any |= get<uint64_t>(bytes + i) | get<uint64_t>(bytes + i + 8) |
+                get<uint64_t>(bytes + i + 16) | get<uint64_t>(bytes + i + 24);
+    }
+    for (; i + 8 <= count; i += 8)
+    {
+        any |= get<uint64_t>(bytes + i);
+    }
+    for (; i < count; ++i)
+    {
+        any |= static_cast<uint8_t>(bytes[i]);
+    }
+    return any & ~uint64_t{0x0101010101010101};
+}
+
+// -- writing --------------------------------------------------------------------
+
+template<int V, class T>
+bool put_item(
+        Writer& w,
+        const T& value);
+
+template<int V, class T>
+bool put_container(
+        Writer& w,
+        const std::vector<T>& value);
+
+template<int V, class T, size_t N>
+bool put_container(
+        Writer& w,
+        const std::array<T, N>& value);
+
+// The characters and NUL of a string whose length word is written.
+inline bool put_chars(
+        Writer& w,
+        const std::string& value)
+{
+    const size_t size = value.size();
+    // The room check also keeps the length within 32 bits: no payload is longer.
+    if (!w.room(size + 1) || nullptr != std::memchr(value.data(), '\0', size))
+    {
+        return false;
+    }
+    std::memcpy(w.pos, value.c_str(), size + 1);
+    w.pos += size + 1;
+    return true;
+}
+
+// A block of numbers or enumerations, as its host image; nothing at all (not
+// even padding) when empty.
+template<int V, class T>
+inline bool put_block(
+        Writer& w,
+        const T* values,
+        size_t count)
+{
+    if (count == 0)
+    {
+        return true;
+    }
+    constexpr size_t a = align_of<V>(sizeof(T));
+    const size_t lead = w.lead(a);
+    if (!w.room(lead + count * sizeof(T)))
+    {
+        return false;
+    }
+    zero_lead<a>(w.pos);
+    std::memcpy(w.pos + lead, values, count * sizeof(T));
+    w.pos += lead + count * sizeof(T);
+    return true;
+}
+
+// The elements of a sequence whose count (and DHEADER) is written.
+template<int V, class T>
+inline bool put_elements(
+        Writer& w,
+        const std::vector<T>& value)
+{
+    if (value.size() > UINT32_MAX)
+    {
+        return false;
+    }
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        if (!w.room(value.size()))
+        {
+            return false;
+        }
+        bits_to_bytes(value, 0, value.size(), reinterpret_cast<uint8_t*>(w.pos));
+        w.pos += value.size();
+        return true;
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        return put_block<V>(w, value.data(), value.size());
+    }
+    else
+    {
+        for (const T& element : value)
+        {
+            if (!put_item<V>(w, element))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+// The elements of an array of strings, sequences or structures, after its
+// DHEADER.
+template<int V, class T, size_t N>
+inline bool put_array_elements(
+        Writer& w,
+        const std::array<T, N>& value)
+{
+    for (const T& element : value)
+    {
+        if (!put_item<V>(w, element))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A DHEADER (XCDR2) reserved where the delimited item starts; `close` gives it
+// the item's length.
+inline bool open_delimiter(
+        Writer& w,
+        char*& dheader)
+{
+    const size_t lead = w.lead(4);
+    if (!w.room(lead + 4))
+    {
+        return false;
+    }
+    zero_lead<4>(w.pos);
+    dheader = w.pos + lead;
+    w.pos = dheader + 4;
+    return true;
+}
+
+inline void close_delimiter(
+        Writer& w,
+        char* dheader)
+{
+    put(dheader, static_cast<uint32_t>(w.pos - dheader - 4));
+}
+
+inline bool put_word(
+        Writer& w,
+        uint32_t word)
+{
+    const size_t lead = w.lead(4);
+    if (!w.room(lead + 4))
+    {
+        return false;
+    }
+    zero_lead<4>(w.pos);
+    put(w.pos + lead, word);
+    w.pos += lead + 4;
+    return true;
+}
+
+// One value of any member type: an element of a sequence or array.
+template<int V, class T>
+bool put_item(
+        Writer& w,
+        const T& value)
+{
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        if (!w.room(1))
+        {
+            return false;
+        }
+        *w.pos++ = value ? 1 : 0;
+        return true;
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        return put_block<V>(w, &value, 1);
+    }
+    else if constexpr (std::is_same<T, std::string>::value)
+    {
+        return value.size() < UINT32_MAX && put_word(w, static_cast<uint32_t>(value.size() + 1)) &&
+               put_chars(w, value);
+    }
+    else if constexpr (is_structure<T>::value)
+    {
+        if constexpr (V == 1)
+        {
+            return Direct<T>::write_xcdr1(w, value);
+        }
+        else
+        {
+            return Direct<T>::write_xcdr2(w, value);
+        }
+    }
+    else
+    {
+        return put_container<V>(w, value);
+    }
+}
+
+template<int V, class T>
+bool put_container(
+        Writer& w,
+        const std::vector<T>& value)
+{
+    if (value.size() > UINT32_MAX)
+    {
+        return false;
+    }
+    if constexpr (V == 2 && !is_scalar<T>::value)
+    {
+        char* dheader {nullptr};
+        if (!open_delimiter(w, dheader) || !put_word(w, static_cast<uint32_t>(value.size())) ||
+                !put_elements<V>(w, value))
+        {
+            return false;
+        }
+        close_delimiter(w, dheader);
+        return true;
+    }
+    else
+    {
+        return put_word(w, static_cast<uint32_t>(value.size())) && put_elements<V>(w, value);
+    }
+}
+
+template<int V, class T, size_t N>
+bool put_container(
+        Writer& w,
+        const std::array<T, N>& value)
+{
+    if constexpr (is_flat<T>::value)
+    {
+        using Leaf = typename is_flat<T>::leaf;
+        if constexpr (std::is_same<Leaf, bool>::value)
+        {
+            if (!w.room(sizeof(value)))
+            {
+                return false;
+            }
+            const bool* bools = reinterpret_cast<const bool*>(value.data());
+            for (size_t i = 0; i < sizeof(value); ++i)
+            {
+                w.pos[i] = bools[i] ? 1 : 0;
+            }
+            w.pos += sizeof(value);
+            return true;
+        }
+        else
+        {
+            return put_block<V>(w, reinterpret_cast<const Leaf*>(value.data()), N * is_flat<T>::count);
+        }
+    }
+    else if constexpr (V == 2)
+    {
+        char* dheader {nullptr};
+        if (!open_delimiter(w, dheader) || !put_array_elements<V>(w, value))
+        {
+            return false;
+        }
+        close_delimiter(w, dheader);
+        return true;
+    }
+    else
+    {
+        return put_array_elements<V>(w, value);
+    }
+}
+
+// -- reading --------------------------------------------------------------------
+
+template<int V, class T>
+bool get_item(
+        Reader& r,
+        T& value);
+
+template<int V, class T>
+bool get_container(
+        Reader& r,
+        std::vector<T>& value);
+
+template<int V, class T, size_t N>
+bool get_container(
+        Reader& r,
+        std::array<T, N>& value);
+
+// The characters of a string whose length word has been read: Fast CDR drops
+// a final NUL and keeps anything else.
+inline bool get_chars(
+        Reader& r,
+        std::string& value,
+        uint32_t length)
+{
+    if (length == 0)
+    {
+        value.clear();
+        return true;
+    }
+    if (!r.room(length))
+    {
+        return false;
+    }
+    value.assign(r.pos, length - (r.pos[length - 1] == '\0' ? 1 : 0));
+    r.pos += length;
+    return true;
+}
+
+// `count` values copied from the payload into a vector. What the vector holds
+// is overwritten in place; a longer vector is grown without zero-filling what
+// is then copied over, where the payload is aligned for the element.
+template<class T>
+inline void assign_block(
+        std::vector<T>& value,
+        const char* from,
+        size_t count)
+{
+    if (count <= value.size() ||
+            (sizeof(T) > 1 && reinterpret_cast<uintptr_t>(from) % alignof(T) != 0))
+    {
+        value.resize(count);
+        std::memcpy(value.data(), from, count * sizeof(T));
+    }
+    else
+    {
+        const T* first = reinterpret_cast<const T*>(from);
+        value.assign(first, first + count);
+    }
+}
+
+template<int V, class T>
+inline bool get_block(
+        Reader& r,
+        T* values,
+        size_t count)
+{
+    constexpr size_t a = align_of<V>(sizeof(T));
+    const size_t lead = r.lead(a);
+    if (!r.room(lead + count * sizeof(T)))
+    {
+        return false;
+    }
+    std::memcpy(values, r.pos + lead, count * sizeof(T));
+    r.pos += lead + count * sizeof(T);
+    return true;
+}
+
+// The elements of a sequence whose count (and DHEADER) has been read. No
+// element is made before the payload is known to hold them all.
+template<int V, class T>
+inline bool get_elements(
+        Reader& r,
+        std::vector<T>& value,
+        uint32_t count)
+{
+    if (count == 0)
+    {
+        value.clear();
+        return true;
+    }
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        if (!r.room(count) || non_bool_bits(r.pos, count) != 0)
+        {
+            return false;
+        }
+        value.resize(count);
+        bytes_to_bits(reinterpret_cast<const uint8_t*>(r.pos), count, value, 0);
+        r.pos += count;
+        return true;
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        constexpr size_t a = align_of<V>(sizeof(T));
+        const size_t lead = r.lead(a);
+        if (!r.room(lead + static_cast<size_t>(count) * sizeof(T)))
+        {
+            return false;
+        }
+        assign_block(value, r.pos + lead, count);
+        r.pos += lead + static_cast<size_t>(count) * sizeof(T);
+        return true;
+    }
+    else
+    {
+        constexpr CdrVersion version = V == 1 ? CdrVersion::XCDRv1 : CdrVersion::XCDRv2;
+        if (!r.room(static_cast<uint64_t>(count) * min_size<T>(version)))
+        {
+            return false;
+        }
+        value.resize(count);    // elements already held are decoded in place
+        for (T& element : value)
+        {
+            if (!get_item<V>(r, element))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+}
+
+template<int V, class T, size_t N>
+inline bool get_array_elements(
+        Reader& r,
+        std::array<T, N>& value)
+{
+    for (T& element : value)
+    {
+        if (!get_item<V>(r, element))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool get_word(
+        Reader& r,
+        uint32_t& word)
+{
+    const size_t lead = r.lead(4);
+    if (!r.room(lead + 4))
+    {
+        return false;
+    }
+    word = get<uint32_t>(r.pos + lead);
+    r.pos += lead + 4;
+    return true;
+}
+
+// A DHEADER that must fit what encloses it; reading is then bounded by it.
+// `outer` keeps the enclosing end for `close`.
+inline bool open_delimited(
+        Reader& r,
+        const char*& outer)
+{
+    uint32_t length {0};
+    if (!get_word(r, length) || !r.room(length))
+    {
+        return false;
+    }
+    outer = r.end;
+    r.end = r.pos + length;
+    return true;
+}
+
+// The delimited item must end exactly where its DHEADER says.
+inline bool close_delimited(
+        Reader& r,
+        const char* outer)
+{
+    if (r.pos != r.end)
+    {
+        return false;
+    }
+    r.end = outer;
+    return true;
+}
+
+template<int V, class T>
+bool get_item(
+        Reader& r,
+        T& value)
+{
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        if (!r.room(1) || static_cast<uint8_t>(*r.pos) > 1)
+        {
+            return false;
+        }
+        value = *r.pos++ != 0;
+        return true;
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        return get_block<V>(r, &value, 1);
+    }
+    else if constexpr (std::is_same<T, std::string>::value)
+    {
+        uint32_t length {0};
+        return get_word(r, length) && get_chars(r, value, length);
+    }
+    else if constexpr (is_structure<T>::value)
+    {
+        if constexpr (V == 1)
+        {
+            return Direct<T>::read_xcdr1(r, value);
+        }
+        else
+        {
+            return Direct<T>::read_xcdr2(r, value);
+        }
+    }
+    else
+    {
+        return get_container<V>(r, value);
+    }
+}
+
+template<int V, class T>
+bool get_container(
+        Reader& r,
+        std::vector<T>& value)
+{
+    uint32_t count {0};
+    if constexpr (V == 2 && !is_scalar<T>::value)
+    {
+        const char* outer {nullptr};
+        return open_delimited(r, outer) && get_word(r, count) && get_elements<V>(r, value, count) &&
+               close_delimited(r, outer);
+    }
+    else
+    {
+        return get_word(r, count) && get_elements<V>(r, value, count);
+    }
+}
+
+template<int V, class T, size_t N>
+bool get_container(
+        Reader& r,
+        std::array<T, N>& value)
+{
+    if constexpr (is_flat<T>::value)
+    {
+        using Leaf = typename is_flat<T>::leaf;
+        if constexpr (std::is_same<Leaf, bool>::value)
+        {
+            if (!r.room(sizeof(value)) || non_bool_bits(r.pos, sizeof(value)) != 0)
+            {
+                return false;
+            }
+            bool* bools = reinterpret_cast<bool*>(value.data());
+            for (size_t i = 0; i < sizeof(value); ++i)
+            {
+                bools[i] = r.pos[i] != 0;
+            }
+            r.pos += sizeof(value);
+            return true;
+        }
+        else
+        {
+            return get_block<V>(r, reinterpret_cast<Leaf*>(value.data()), N * is_flat<T>::count);
+        }
+    }
+    else if constexpr (V == 2)
+    {
+        const char* outer {nullptr};
+        return open_delimited(r, outer) && get_array_elements<V>(r, value) && close_delimited(r, outer);
+    }
+    else
+    {
+        return get_array_elements<V>(r, value);
+    }
+}
+
+} // namespace direct
+} // namespace cdr
+} // namespace zandrel_dds_msgs
+
+#pragma GCC visibility pop
