@@ -1,12 +1,15 @@
 // Encoding and decoding of every delivered type, in XCDR1 and XCDR2: our
 // support classes against Fast DDS's DynamicPubSubType on the same sample
 // (its type built from the type object our registration puts in Fast DDS's
-// registry), and against a plain memcpy of the encoded payload.
-// A summary of the ratios is printed after Google Benchmark's own report.
+// registry), against an encoder and decoder written by hand for the type
+// (hand_written_floor.hpp, where there is one) and against a plain memcpy of
+// the encoded payload. A summary of the ratios is printed after Google
+// Benchmark's own report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +28,7 @@
 #include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
 
 #include "fuzz_types.hpp"
+#include "hand_written_floor.hpp"
 #include "samples.hpp"
 
 namespace {
@@ -42,6 +46,9 @@ using TypeRef = traits<DynamicType>::ref_type;
 
 // Encoded size of every benchmarked sample, by "<type>/<version>".
 std::map<std::string, uint32_t> payload_sizes;
+
+// The subjects' names, in the order they were added.
+std::vector<std::string> subject_names;
 
 [[noreturn]] void die(
         const std::string& what)
@@ -275,6 +282,22 @@ TypeRef dynamic_type_of(
     return builder->build();
 }
 
+// ZANDREL_BENCH_ITERATIONS=n runs every benchmark exactly n times: under
+// callgrind, two counts (n and 1) give the instructions of one call, a figure
+// that other work on the machine does not move.
+template<class Body>
+void add_benchmark(
+        const std::string& name,
+        Body body)
+{
+    benchmark::internal::Benchmark* added = benchmark::RegisterBenchmark(name.c_str(), body);
+    static const char* fixed = std::getenv("ZANDREL_BENCH_ITERATIONS");
+    if (fixed != nullptr)
+    {
+        added->Iterations(std::atoll(fixed));
+    }
+}
+
 std::unique_ptr<SerializedPayload_t> encode(
         dds::TopicDataType& support,
         const void* data,
@@ -299,6 +322,11 @@ struct Subject
     std::shared_ptr<dds::DynamicPubSubType> dynamic;
     DataRef dynamic_sample;
     DataRef dynamic_decoded;
+    // The hand-written encoder and decoder, where the type has them; both
+    // work on `sample` and `floor_decoded`.
+    std::function<bool(SerializedPayload_t&, bool)> floor_encode;
+    std::function<bool(const SerializedPayload_t&)> floor_decode;
+    std::function<bool()> floor_decoded_right;
 };
 
 void register_benchmarks(
@@ -325,7 +353,7 @@ void register_benchmarks(
     payload_sizes[subject->name + "/" + version] = payload->length;
     auto output = std::make_shared<SerializedPayload_t>(payload->length + 64);
 
-    benchmark::RegisterBenchmark(("encode" + suffix + "/ours").c_str(),
+    add_benchmark("encode" + suffix + "/ours",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -341,7 +369,7 @@ void register_benchmarks(
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
-    benchmark::RegisterBenchmark(("encode" + suffix + "/dynamic").c_str(),
+    add_benchmark("encode" + suffix + "/dynamic",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -357,7 +385,7 @@ void register_benchmarks(
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
-    benchmark::RegisterBenchmark(("decode" + suffix + "/ours").c_str(),
+    add_benchmark("decode" + suffix + "/ours",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -372,7 +400,7 @@ void register_benchmarks(
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
-    benchmark::RegisterBenchmark(("decode" + suffix + "/dynamic").c_str(),
+    add_benchmark("decode" + suffix + "/dynamic",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -387,6 +415,53 @@ void register_benchmarks(
                 }
                 state.SetBytesProcessed(state.iterations() * bytes);
             });
+    if (subject->floor_encode)
+    {
+        const bool xcdr2 = representation != dds::XCDR_DATA_REPRESENTATION;
+        // The floor writes the bytes we write and reads them back.
+        SerializedPayload_t floor_payload(payload->length);
+        std::memset(floor_payload.data, 0, payload->length);
+        if (!subject->floor_encode(floor_payload, xcdr2) || floor_payload.length != payload->length ||
+                std::memcmp(floor_payload.data, payload->data, payload->length) != 0)
+        {
+            die(subject->name + " " + version + ": the hand-written encoder writes other bytes");
+        }
+        if (!subject->floor_decode(*payload) || !subject->floor_decoded_right())
+        {
+            die(subject->name + " " + version + ": the hand-written decoder reads another sample");
+        }
+        add_benchmark("encode" + suffix + "/floor",
+                [=](benchmark::State& state)
+                {
+                    for (auto _ : state)
+                    {
+                        output->length = 0;
+                        const bool ok = subject->floor_encode(*output, xcdr2);
+                        benchmark::ClobberMemory();
+                        if (!ok || static_cast<int64_t>(output->length) != bytes)
+                        {
+                            state.SkipWithError("encoding failed");
+                            break;
+                        }
+                    }
+                    state.SetBytesProcessed(state.iterations() * bytes);
+                });
+        add_benchmark("decode" + suffix + "/floor",
+                [=](benchmark::State& state)
+                {
+                    for (auto _ : state)
+                    {
+                        const bool ok = subject->floor_decode(*payload);
+                        benchmark::ClobberMemory();
+                        if (!ok)
+                        {
+                            state.SkipWithError("decoding failed");
+                            break;
+                        }
+                    }
+                    state.SetBytesProcessed(state.iterations() * bytes);
+                });
+    }
     // Both calculate the same size, which may exceed the payload (Fast CDR
     // counts the alignment of an empty sequence of doubles in XCDR1).
     const uint32_t size = subject->ours->calculate_serialized_size(subject->sample.get(), representation);
@@ -395,7 +470,7 @@ void register_benchmarks(
     {
         die(subject->name + " " + version + ": the sizes differ");
     }
-    benchmark::RegisterBenchmark(("size" + suffix + "/ours").c_str(),
+    add_benchmark("size" + suffix + "/ours",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -410,7 +485,7 @@ void register_benchmarks(
                     }
                 }
             });
-    benchmark::RegisterBenchmark(("size" + suffix + "/dynamic").c_str(),
+    add_benchmark("size" + suffix + "/dynamic",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -425,7 +500,7 @@ void register_benchmarks(
                     }
                 }
             });
-    benchmark::RegisterBenchmark(("copy" + suffix + "/memcpy").c_str(),
+    add_benchmark("copy" + suffix + "/memcpy",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
@@ -438,6 +513,40 @@ void register_benchmarks(
             });
 }
 
+// The floor of the types that have one (hand_written_floor.hpp).
+template<class T>
+void add_floor(
+        Subject& subject)
+{
+    if constexpr (std::is_same<T, zandrel_msgs::msg::TactileSensorSurface>::value ||
+            std::is_same<T, zandrel_msgs::msg::GripperSensorData>::value ||
+            std::is_same<T, zandrel_msgs::msg::BodySensorData>::value ||
+            std::is_same<T, zandrel_msgs::msg::PCLData>::value ||
+            std::is_same<T, zandrel_msgs::msg::EventsInfo>::value)
+    {
+        auto sample = std::static_pointer_cast<T>(subject.sample);
+        auto decoded = std::make_shared<T>();
+        subject.floor_encode = [sample](SerializedPayload_t& payload, bool xcdr2)
+                {
+                    return hand_written::serialize(*sample, payload, xcdr2);
+                };
+        subject.floor_decode = [decoded](const SerializedPayload_t& payload)
+                {
+                    return hand_written::deserialize(payload, *decoded);
+                };
+        subject.floor_decoded_right = [sample, decoded]()
+                {
+                    const bool right = *sample == *decoded;
+                    *decoded = T();    // the next version decodes over a default sample again
+                    return right;
+                };
+    }
+    else
+    {
+        static_cast<void>(subject);
+    }
+}
+
 template<class Support>
 void add_type(
         const char* name,
@@ -445,6 +554,7 @@ void add_type(
 {
     using T = typename Support::type;
     auto subject = std::make_shared<Subject>();
+    subject_names.push_back(name);
     subject->name = name;
     subject->ours = std::make_shared<Support>();
     subject->sample = std::make_shared<T>(value);
@@ -454,6 +564,7 @@ void add_type(
     subject->dynamic_sample = dds::DynamicDataFactory::get_instance()->create_data(type);
     subject->dynamic_decoded = dds::DynamicDataFactory::get_instance()->create_data(type);
     to_dynamic(value, subject->dynamic_sample);
+    add_floor<T>(*subject);
     register_benchmarks(subject, dds::XCDR_DATA_REPRESENTATION, "xcdr1");
     register_benchmarks(subject, dds::XCDR2_DATA_REPRESENTATION, "xcdr2");
 }
@@ -495,6 +606,12 @@ void add_all_types()
         zandrel_msgs::msg::EventsInfo s;
         zs::fill(s, 16);
         add_type<zandrel_msgs::msg::EventsInfoPubSubType>("EventsInfo", s);
+    }
+    {
+        // The fixed cost of a call: a header and three empty sequences.
+        zandrel_msgs::msg::PCLData s;
+        zs::fill(s, 0);
+        add_type<zandrel_msgs::msg::PCLDataPubSubType>("PCLData(empty)", s);
     }
 }
 
@@ -553,15 +670,19 @@ private:
 void print_summary(
         const SummaryReporter& reporter)
 {
+    auto ratio = [](double a, double b)
+            {
+                return a > 0 && b > 0 ? a / b : 0.0;
+            };
     std::printf("\nSummary (ns per sample; x = dynamic / ours; vs memcpy = ours / memcpy)\n");
     std::printf("%-22s %-5s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s | %8s %8s %6s\n",
             "type", "cdr", "bytes", "enc ours", "enc dyn", "x", "dec ours", "dec dyn", "x",
             "memcpy", "enc/cpy", "dec/cpy", "size our", "size dyn", "x");
-    for (const char* type : zandrel_fuzz::kTypeNames)
+    for (const std::string& type : subject_names)
     {
         for (const char* version : {"xcdr1", "xcdr2"})
         {
-            const std::string suffix = std::string("/") + type + "/" + version;
+            const std::string suffix = "/" + type + "/" + version;
             const double eo = reporter.ns("encode" + suffix + "/ours");
             const double ed = reporter.ns("encode" + suffix + "/dynamic");
             const double d_o = reporter.ns("decode" + suffix + "/ours");
@@ -573,13 +694,34 @@ void print_summary(
             {
                 continue;    // filtered out
             }
-            auto ratio = [](double a, double b)
-                    {
-                        return a > 0 && b > 0 ? a / b : 0.0;
-                    };
             std::printf("%-22s %-5s %6u | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.1f %8.1f | %8.0f %8.0f %6.1f\n",
-                    type, version, payload_sizes[std::string(type) + "/" + version], eo, ed, ratio(ed, eo), d_o, dd, ratio(dd, d_o), cp,
-                    ratio(eo, cp), ratio(d_o, cp), so, sd, ratio(sd, so));
+                    type.c_str(), version, payload_sizes[type + "/" + version], eo, ed, ratio(ed, eo), d_o, dd,
+                    ratio(dd, d_o), cp, ratio(eo, cp), ratio(d_o, cp), so, sd, ratio(sd, so));
+        }
+    }
+
+    std::printf("\nAgainst the hand-written floor (ns per sample; /floor = ours / floor; "
+            "2/1 = XCDR2 encode / XCDR1 encode)\n");
+    std::printf("%-22s %-5s | %9s %9s %6s | %9s %9s %6s | %6s\n",
+            "type", "cdr", "enc ours", "enc floor", "/floor", "dec ours", "dec floor", "/floor", "2/1");
+    for (const std::string& type : subject_names)
+    {
+        for (const char* version : {"xcdr1", "xcdr2"})
+        {
+            const std::string suffix = "/" + type + "/" + version;
+            const double eo = reporter.ns("encode" + suffix + "/ours");
+            const double ef = reporter.ns("encode" + suffix + "/floor");
+            const double d_o = reporter.ns("decode" + suffix + "/ours");
+            const double df = reporter.ns("decode" + suffix + "/floor");
+            const double e1 = reporter.ns("encode/" + type + "/xcdr1/ours");
+            if (eo < 0 && d_o < 0)
+            {
+                continue;
+            }
+            std::printf("%-22s %-5s | %9.0f %9.0f %6.2f | %9.0f %9.0f %6.2f | %6s\n",
+                    type.c_str(), version, eo, ef, ratio(eo, ef), d_o, df, ratio(d_o, df),
+                    std::string(version) == "xcdr2" && e1 > 0 ?
+                    std::to_string(ratio(eo, e1)).substr(0, 4).c_str() : "");
         }
     }
 }
