@@ -135,8 +135,10 @@ class Plan:
         elif r.kind == "sequence":
             self.sequence(r, expr)
         elif r.kind == "struct":
+            # In XCDR2 a newer version of the nested type may end anywhere
+            # after its known members: its DHEADER says where.
             self.step({"kind": "nested", "expr": expr, "type": r.qualified},
-                      end_known(r.decl, self.version))
+                      end_known(r.decl, self.version) if self.version == 1 else (1, 0))
         elif r.kind == "array":
             dheader = self.dheader() if self.version == 2 else None
             self.step({"kind": "array", "expr": expr})
@@ -219,6 +221,8 @@ def fixed_size(decl, version):
 
 
 def end_known(decl, version):
+    """What is known of the alignment where a structure's encoding ends
+    (XCDR1: no DHEADER lets a newer version end elsewhere)."""
     return plan(decl, version).known
 
 

@@ -379,6 +379,29 @@ Type version_of(
     return builder->build();
 }
 
+// The type with the structure member at `index` of a newer version of its
+// own type (an extra trailing string member), as a newer writer nests it.
+Type with_newer_member(
+        const Type& type,
+        uint32_t index)
+{
+    DynamicTypeBuilder::_ref_type builder = DynamicTypeBuilderFactory::get_instance()->create_type(descriptor_of(type));
+    for (uint32_t i = 0; i < type->get_member_count(); ++i)
+    {
+        DynamicTypeMember::_ref_type member;
+        type->get_member_by_index(member, i);
+        MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
+        member->get_descriptor(md);
+        if (i == index)
+        {
+            const Type nested = resolved(md->type());
+            md->type(version_of(nested, nested->get_member_count(), true));
+        }
+        EXPECT_EQ(RETCODE_OK, builder->add_member(md));
+    }
+    return builder->build();
+}
+
 // -- encoding and decoding ----------------------------------------------------------
 
 // Fast DDS's size and encoding of the values generated from `seed`.
@@ -597,6 +620,72 @@ TEST_P(DynamicCrossCheck, ReadsNewerVersions)
         ASSERT_TRUE(ours.read(newer));
         EXPECT_EQ(to_hex(expected), to_hex(ours.write(XCDR2)));
         EXPECT_EQ(to_hex(expected), to_hex(GetParam().direct_read(newer, XCDR2)));
+    }
+}
+
+// Whether every value of the type has the same size.
+bool fixed_size(
+        const Type& declared)
+{
+    const Type type = resolved(declared);
+    switch (type->get_kind())
+    {
+        case TK_STRING8:
+        case TK_SEQUENCE:
+            return false;
+        case TK_ARRAY:
+            return fixed_size(descriptor_of(type)->element_type());
+        case TK_STRUCTURE:
+            for (uint32_t i = 0; i < type->get_member_count(); ++i)
+            {
+                DynamicTypeMember::_ref_type member;
+                type->get_member_by_index(member, i);
+                MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
+                member->get_descriptor(md);
+                if (!fixed_size(md->type()))
+                {
+                    return false;
+                }
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+// A nested structure of a newer version (XCDR2): its extra member, whatever
+// its length, is skipped, and the members after it are read where they
+// start. The direct functions read these payloads too, except where the
+// nested structure has a fixed size: they expect its DHEADER to say that size
+// and leave a newer one to the Fast CDR functions.
+TEST_P(DynamicCrossCheck, ReadsNewerVersionsOfNestedStructures)
+{
+    Ours ours(GetParam(), type_);
+    for (uint32_t index = 0; index < count_; ++index)
+    {
+        DynamicTypeMember::_ref_type member;
+        type_->get_member_by_index(member, index);
+        MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
+        member->get_descriptor(md);
+        if (resolved(md->type())->get_kind() != TK_STRUCTURE)
+        {
+            continue;
+        }
+        const Type newer_type = with_newer_member(type_, index);
+        for (uint64_t seed : {21, 22, 23, 24, 25})
+        {
+            SCOPED_TRACE(std::string(md->name().c_str()) + ", seed " + std::to_string(seed));
+            const Bytes newer = dynamic_encode(newer_type, seed, XCDR2);
+            const Bytes expected = dynamic_reads(type_, newer);
+            ASSERT_FALSE(expected.empty()) << "Fast DDS reads the newer nested version";
+            ASSERT_TRUE(ours.read(newer));
+            EXPECT_EQ(to_hex(expected), to_hex(ours.write(XCDR2)));
+            const Bytes direct = GetParam().direct_read(newer, XCDR2);
+            if (!direct.empty() || !fixed_size(md->type()))
+            {
+                EXPECT_EQ(to_hex(expected), to_hex(direct));
+            }
+        }
     }
 }
 
