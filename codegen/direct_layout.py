@@ -9,8 +9,10 @@ A structure's members become a list of steps for one version of XCDR:
     chars     the characters of a string whose length word a run holds
     elements  the elements of a sequence whose count a run holds
     array     the elements of an array of strings, sequences or structures
-    nested    a nested structure of variable size, by its own function
     close     the end of a DHEADER a run opened
+
+Nested structures are laid out in line; the elements of a sequence or array
+of structures go through the structure's own functions.
 
 What is known of the alignment is followed as an offset modulo 1, 2, 4 or 8:
 a run starts with a padding computed when it runs only where what is known
@@ -135,10 +137,7 @@ class Plan:
         elif r.kind == "sequence":
             self.sequence(r, expr)
         elif r.kind == "struct":
-            # In XCDR2 a newer version of the nested type may end anywhere
-            # after its known members: its DHEADER says where.
-            self.step({"kind": "nested", "expr": expr, "type": r.qualified},
-                      end_known(r.decl, self.version) if self.version == 1 else (1, 0))
+            self.structure(r.decl, expr)
         elif r.kind == "array":
             dheader = self.dheader() if self.version == 2 else None
             self.step({"kind": "array", "expr": expr})
@@ -146,6 +145,15 @@ class Plan:
                 self.steps.append({"kind": "close", "dheader": dheader, "own": False})
         else:
             raise ValueError("no direct layout for a %s" % r.kind)
+
+    def structure(self, decl, owner):
+        """A structure's members in line; in XCDR2 within its DHEADER, whose
+        end (a newer version's members skipped) may be anywhere: nothing is
+        known of the alignment after it."""
+        own = self.dheader() if self.version == 2 else None
+        self.members(decl, owner)
+        if own:
+            self.step({"kind": "close", "dheader": own, "own": True})
 
     def dheader(self):
         return self.place(4, 4, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
@@ -185,12 +193,7 @@ class Plan:
 
 def _structure(decl, version, known=(1, 0)):
     p = Plan(version, known)
-    own = p.dheader() if version == 2 else None
-    if own:
-        own["own"] = True
-    p.members(decl, "data")
-    if own:
-        p.steps.append({"kind": "close", "dheader": own, "own": True})
+    p.structure(decl, "data")
     for s in p.steps:
         if s["kind"] == "run":
             for item in s["fields"]:
@@ -218,12 +221,6 @@ def fixed_size(decl, version):
     runs = [s for s in _structure(decl, version, known=(8, 0)).steps if s["kind"] == "run"]
     assert len(runs) <= 1 and not any(r["lead"] for r in runs)
     return runs[0]["size"] if runs else 0
-
-
-def end_known(decl, version):
-    """What is known of the alignment where a structure's encoding ends
-    (XCDR1: no DHEADER lets a newer version end elsewhere)."""
-    return plan(decl, version).known
 
 
 def steps(decl, version):
