@@ -336,14 +336,7 @@ bool put_item(
     }
     else if constexpr (is_structure<T>::value)
     {
-        if constexpr (V == 1)
-        {
-            return Direct<T>::write_xcdr1(w, value);
-        }
-        else
-        {
-            return Direct<T>::write_xcdr2(w, value);
-        }
+        return V == 1 ? Direct<T>::write_xcdr1(w, value) : Direct<T>::write_xcdr2(w, value);
     }
     else
     {
@@ -635,14 +628,7 @@ bool get_item(
     }
     else if constexpr (is_structure<T>::value)
     {
-        if constexpr (V == 1)
-        {
-            return Direct<T>::read_xcdr1(r, value);
-        }
-        else
-        {
-            return Direct<T>::read_xcdr2(r, value);
-        }
+        return V == 1 ? Direct<T>::read_xcdr1(r, value) : Direct<T>::read_xcdr2(r, value);
     }
     else
     {
