@@ -122,27 +122,40 @@ inline int utf8_of(PyObject* obj, const char** data, Py_ssize_t* size)
     return SWIG_TypeError;
 }
 
+// A str stored in `out` (when given) as UTF-8: SWIG_OK, or the error code
+// of utf8_of, or SWIG_MemoryError with MemoryError set when the copy cannot
+// be made.
+inline int string_from_python(PyObject* obj, std::string* out)
+{
+    const char* data = nullptr;
+    Py_ssize_t size = 0;
+    const int res = utf8_of(obj, &data, &size);
+    if (!SWIG_IsOK(res) || !out)
+    {
+        return res;
+    }
+    try
+    {
+        out->assign(data, static_cast<size_t>(size));
+    }
+    catch (const std::exception&)
+    {
+        PyErr_NoMemory();
+        return SWIG_MemoryError;
+    }
+    return SWIG_OK;
+}
+
 inline int Value<std::string>::convert(PyObject* obj, int (*)(PyObject*, std::string**))
 {
     if (obj == Py_None)
     {
         return SWIG_OK;
     }
-    const char* data = nullptr;
-    Py_ssize_t size = 0;
-    const int res = utf8_of(obj, &data, &size);
+    const int res = string_from_python(obj, &value);
     if (!SWIG_IsOK(res))
     {
         return res;
-    }
-    try
-    {
-        value.assign(data, static_cast<size_t>(size));
-    }
-    catch (const std::exception&)
-    {
-        PyErr_NoMemory();
-        return SWIG_MemoryError;
     }
     set = true;
     return SWIG_NEWOBJ;
@@ -182,29 +195,24 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val)
         }
         return SWIG_OLDOBJ;
     }
-    const char* data = 0;
-    Py_ssize_t size = 0;
-    const int res = zandrel_binding::utf8_of(obj, &data, &size);
-    if (!SWIG_IsOK(res) || !val)
+    if (!val)
     {
-        return res;
+        return zandrel_binding::string_from_python(obj, 0);
     }
     *val = new (std::nothrow) std::string();
-    try
+    if (!*val)
     {
-        if (*val)
-        {
-            (*val)->assign(data, static_cast<size_t>(size));
-            return SWIG_NEWOBJ;
-        }
+        PyErr_NoMemory();
+        return SWIG_MemoryError;
     }
-    catch (const std::exception&)
+    const int res = zandrel_binding::string_from_python(obj, *val);
+    if (!SWIG_IsOK(res))
     {
         delete *val;
+        *val = 0;
+        return res;
     }
-    *val = 0;
-    PyErr_NoMemory();
-    return SWIG_MemoryError;
+    return SWIG_NEWOBJ;
 }
 }
 
@@ -212,23 +220,7 @@ SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val)
 %fragment(SWIG_AsVal_frag(std::string), "header", fragment=SWIG_AsPtr_frag(std::string)) {
 SWIGINTERN int SWIG_AsVal_std_string(PyObject* obj, std::string* val)
 {
-    const char* data = 0;
-    Py_ssize_t size = 0;
-    const int res = zandrel_binding::utf8_of(obj, &data, &size);
-    if (!SWIG_IsOK(res) || !val)
-    {
-        return res;
-    }
-    try
-    {
-        val->assign(data, static_cast<size_t>(size));
-    }
-    catch (const std::exception&)
-    {
-        PyErr_NoMemory();
-        return SWIG_MemoryError;
-    }
-    return SWIG_OK;
+    return zandrel_binding::string_from_python(obj, val);
 }
 }
 
