@@ -27,9 +27,9 @@
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 #include <fastdds/dds/xtypes/type_representation/ITypeObjectRegistry.hpp>
 
-#include "fuzz_types.hpp"
+#include "delivered_types.hpp"
 #include "hand_written_floor.hpp"
-#include "samples.hpp"
+#include "sized_samples.hpp"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsTypeObjectSupport.hpp>
 
+#include "delivered_types.hpp"
 #include "type_registry.hpp"
 
 namespace {
@@ -63,17 +66,18 @@ x::CompleteTypeObject complete_object(
     return objects.complete_type_object.complete();
 }
 
-std::vector<std::unique_ptr<TopicDataType>> supports()
+template<size_t... I>
+std::vector<std::unique_ptr<TopicDataType>> supports(
+        std::index_sequence<I...>)
 {
     std::vector<std::unique_ptr<TopicDataType>> out;
-    out.emplace_back(new zandrel_msgs::msg::TactileSensorSurfacePubSubType());
-    out.emplace_back(new zandrel_msgs::msg::GripperSensorDataPubSubType());
-    out.emplace_back(new zandrel_msgs::msg::BodySensorDataPubSubType());
-    out.emplace_back(new zandrel_msgs_pod::msg::PvatData__7PubSubType());
-    out.emplace_back(new zandrel_msgs_pod::msg::PvatData__32PubSubType());
-    out.emplace_back(new zandrel_msgs::msg::PCLDataPubSubType());
-    out.emplace_back(new zandrel_msgs::msg::EventsInfoPubSubType());
+    (out.emplace_back(new std::tuple_element_t<I, zandrel_samples::DeliveredSupports>()), ...);
     return out;
+}
+
+std::vector<std::unique_ptr<TopicDataType>> supports()
+{
+    return supports(std::make_index_sequence<zandrel_samples::kDeliveredCount>());
 }
 
 struct Alias

@@ -16,7 +16,7 @@
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
 
 #include "fuzz_types.hpp"
-#include "samples.hpp"
+#include "sized_samples.hpp"
 
 namespace {
 
