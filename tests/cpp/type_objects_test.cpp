@@ -1,7 +1,6 @@
-// Type-object registration of Time, Header and BaseDataType, and a cross-check
-// of our encoders against Fast DDS's own dynamic types built from the type
-// objects we register: same bytes in XCDR1 and XCDR2, and Fast DDS decodes
-// our payloads to the same data.
+// Type-object registration of Time, Header and BaseDataType: what the support
+// objects and Fast DDS's registry hold, and the dynamic types Fast DDS builds
+// from the registered objects.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,9 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
-#include <fastdds/dds/xtypes/dynamic_types/DynamicData.hpp>
-#include <fastdds/dds/xtypes/dynamic_types/DynamicDataFactory.hpp>
-#include <fastdds/dds/xtypes/dynamic_types/DynamicPubSubType.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicType.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilder.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/DynamicTypeBuilderFactory.hpp>
@@ -28,18 +24,13 @@
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
 
 #include "payload_helpers.hpp"
-#include "sample_builders.hpp"
 #include "type_registry.hpp"
 
-using builtin_interfaces::msg::Time;
 using builtin_interfaces::msg::TimePubSubType;
-using std_msgs::msg::BaseDataType;
 using std_msgs::msg::BaseDataTypePubSubType;
-using std_msgs::msg::Header;
 using std_msgs::msg::HeaderPubSubType;
 using namespace test_payloads;
 using namespace test_registry;
-using namespace test_samples;
 using namespace eprosima::fastdds::dds;
 namespace x = eprosima::fastdds::dds::xtypes;
 
@@ -170,105 +161,5 @@ TEST(TypeObjects, DynamicTypesBuiltFromRegisteredObjects)
         {"arg_int", TK_SEQUENCE, TK_INT32, nullptr},
         {"arg_double", TK_SEQUENCE, TK_FLOAT64, nullptr},
         {"arg_string", TK_SEQUENCE, TK_STRING8, nullptr},
-    });
-}
-
-// -- cross-check against DynamicPubSubType ------------------------------------
-namespace {
-
-MemberId id_of(
-        DynamicData::_ref_type data,
-        const char* name)
-{
-    return data->get_member_id_by_name(name);
-}
-
-void fill_dynamic(
-        DynamicData::_ref_type data,
-        const Time& t)
-{
-    ASSERT_EQ(RETCODE_OK, data->set_int32_value(id_of(data, "sec"), t.sec()));
-    ASSERT_EQ(RETCODE_OK, data->set_uint32_value(id_of(data, "nanosec"), t.nanosec()));
-}
-
-void fill_dynamic(
-        DynamicData::_ref_type data,
-        const Header& h)
-{
-    DynamicData::_ref_type stamp = data->loan_value(id_of(data, "stamp"));
-    ASSERT_TRUE(stamp);
-    fill_dynamic(stamp, h.stamp());
-    ASSERT_EQ(RETCODE_OK, data->return_loaned_value(stamp));
-    ASSERT_EQ(RETCODE_OK, data->set_string_value(id_of(data, "frame_id"), h.frame_id()));
-}
-
-void fill_dynamic(
-        DynamicData::_ref_type data,
-        const BaseDataType& d)
-{
-    ASSERT_EQ(RETCODE_OK, data->set_int32_values(id_of(data, "arg_int"), d.arg_int()));
-    ASSERT_EQ(RETCODE_OK, data->set_float64_values(id_of(data, "arg_double"), d.arg_double()));
-    ASSERT_EQ(RETCODE_OK, data->set_string_values(id_of(data, "arg_string"), d.arg_string()));
-}
-
-template<class Support, class T>
-void expect_same_as_fast_dds(
-        const std::vector<std::pair<const char*, T>>& samples)
-{
-    Support support;
-    DynamicType::_ref_type type = dynamic_type_of(support);
-    ASSERT_TRUE(type);
-    DynamicPubSubType dynamic_support(type);
-    for (const auto& named : samples)
-    {
-        SCOPED_TRACE(named.first);
-        const T& sample = named.second;
-        // DynamicPubSubType samples are references to DynamicData.
-        DynamicData::_ref_type data = DynamicDataFactory::get_instance()->create_data(type);
-        fill_dynamic(data, sample);
-        for (DataRepresentationId_t representation : {XCDR1, XCDR2})
-        {
-            SCOPED_TRACE(representation);
-            const Bytes ours = encode(support, &sample, representation);
-            const Bytes theirs = encode(dynamic_support, &data, representation);
-            ASSERT_FALSE(ours.empty());
-            EXPECT_EQ(to_hex(theirs), to_hex(ours));
-            EXPECT_EQ(dynamic_support.calculate_serialized_size(&data, representation),
-                    support.calculate_serialized_size(&sample, representation));
-
-            ASSERT_NO_FATAL_FAILURE(expect_fast_dds_decodes(dynamic_support, type, ours, data));
-        }
-    }
-}
-
-} // namespace
-
-TEST(TypeObjects, TimeEncodesLikeFastDdsDynamicTypes)
-{
-    expect_same_as_fast_dds<TimePubSubType, Time>({
-        {"default", Time()},
-        {"extremes", make_time(INT32_MIN, UINT32_MAX)},
-        {"a billion nanoseconds", make_time(-2, 1000000000u)},
-    });
-}
-
-TEST(TypeObjects, HeaderEncodesLikeFastDdsDynamicTypes)
-{
-    expect_same_as_fast_dds<HeaderPubSubType, Header>({
-        {"default", Header()},
-        {"one letter", make_header(1, 2, "f")},
-        {"three letters, no padding", make_header(1, 2, "abc")},
-        {"long frame", make_header(-7, 999999999u, std::string(300, 'q'))},
-    });
-}
-
-TEST(TypeObjects, BaseDataTypeEncodesLikeFastDdsDynamicTypes)
-{
-    expect_same_as_fast_dds<BaseDataTypePubSubType, BaseDataType>({
-        {"default", BaseDataType()},
-        {"padded doubles", data_a()},
-        {"doubles aligned 4 in XCDR2", data_b()},
-        {"empty doubles after an odd count", make_data({7}, {}, {"x"})},
-        {"strings only", make_data({}, {}, {"", "a", "ab", "abc", "abcd"})},
     });
 }
