@@ -1,8 +1,11 @@
-# zandrel_python_module(<module> IDL <families.idl>... LINKS <type-support libraries>...)
+# zandrel_python_module(<module> FOLDER <folder> IDL <families.idl>...
+#                       LINKS <type-support libraries>... [NO_INSTALL])
 #
-# Generates the module's binding interface from the IDL of its families (in
-# the order of their blocks), runs SWIG 4.0.2 on it and builds _<module>.so
-# with its proxy module <module>.py.
+# Generates the module's binding interface from the IDL of its families and
+# of the families they include (each after those it includes: the order of
+# their blocks), runs SWIG 4.0.2 on it and builds _<module>.so with its proxy
+# module <module>.py. LINKS gives the order of the libraries in the module's
+# dynamic section; it must name the library of every family bound.
 
 set(ZANDREL_BINDING_COMMON ${PROJECT_SOURCE_DIR}/bindings/common)
 file(GLOB ZANDREL_BINDING_COMMON_FILES ${ZANDREL_BINDING_COMMON}/*.i)
@@ -16,11 +19,12 @@ function(zandrel_python_module module)
   set(interface ${out}/${module}.i)
   set(wrapper ${out}/${module}_wrap.cxx)
   set(proxy ${out}/${module}.py)
-  set(idl_depends)
-  foreach(idl ${ARG_IDL})
-    zandrel_family_idl_depends(${idl} more)
-    list(APPEND idl_depends ${more})
-  endforeach()
+  zandrel_idl_with_included(idl_depends ${ARG_IDL})
+  zandrel_family_libraries(needed ${idl_depends})
+  list(REMOVE_ITEM needed ${ARG_LINKS})
+  if(needed)
+    message(FATAL_ERROR "${module} binds families whose libraries it does not link: ${needed}")
+  endif()
   add_custom_command(OUTPUT ${interface}
     COMMAND ${Python3_EXECUTABLE} ${ZANDREL_CODEGEN} module ${module} ${interface} ${ARG_IDL}
     DEPENDS ${idl_depends} ${ZANDREL_CODEGEN_DEPENDS}

@@ -4,14 +4,15 @@
     generate.py types IDL OUT_DIR      message classes, CDR functions, support
                                        classes and type-object registration
     generate.py module MODULE OUT IDL...   the SWIG interface file of a Python
-                                       module binding the given families
+                                       module binding the given families and
+                                       the families they include
+    generate.py includes IDL...        those families' IDL files, as a CMake
+                                       list, each after the files it includes
 """
 
 import argparse
 import os
 import sys
-
-import jinja2
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import direct_layout  # noqa: E402
@@ -33,6 +34,7 @@ TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates"
 
 
 def environment():
+    import jinja2   # not needed to list includes, which CMake does at configure time
     env = jinja2.Environment(loader=jinja2.FileSystemLoader(TEMPLATES), trim_blocks=True,
                              lstrip_blocks=True, keep_trailing_newline=True,
                              undefined=jinja2.StrictUndefined)
@@ -82,9 +84,15 @@ def main():
     module.add_argument("module")
     module.add_argument("out_file")
     module.add_argument("idl", nargs="+")
+    includes = sub.add_parser("includes")
+    includes.add_argument("idl", nargs="+")
     args = parser.parse_args()
     if args.command == "types":
         generate_types(args.idl, args.out_dir)
+    elif args.command == "includes":
+        reader = Reader()
+        families = include_graph.with_included([reader.read(idl) for idl in args.idl])
+        print(";".join(f.path for f in families))
     else:
         import swig_module
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))

@@ -1,6 +1,7 @@
 """The SWIG interface file of one Python module, from the IDL of its families."""
 
 from idl_model import PRIMITIVES, Reader, resolve_alias
+from include_graph import with_included
 
 
 def bound_by_modifiable_getter(t):
@@ -43,8 +44,9 @@ def _containers(t):
 
 
 def render(env, module, idls):
+    """The module binds the given families and every family they include."""
     reader = Reader()
-    families = [reader.read(idl) for idl in idls]
+    families = with_included([reader.read(idl) for idl in idls])
     declared = set()
     new_vectors = {}
     for f in families:
