@@ -20,52 +20,12 @@ does not tell the padding of its first item, and a new run starts where an
 item needs more than that.
 """
 
-from idl_model import PRIMITIVES, resolve_alias
+from idl_model import resolve_alias
+from wire_layout import WORD, align_of, delimited, flat_leaf, is_fixed, scalar_wire
 
 # Arrays of fixed-size structures up to this length are laid out element by
 # element inside a run; longer ones are written in a loop.
 UNROLL_LIMIT = 16
-
-ENUM_WIRE = ("int32_t", 4)
-
-
-def align_of(size, version):
-    """8-byte values align to 4 in XCDR2."""
-    return min(size, 8 if version == 1 else 4)
-
-
-def scalar_wire(t):
-    """(C++ wire type, size) of a number, boolean or enumeration, else None."""
-    t = resolve_alias(t)
-    if t.kind == "primitive":
-        return PRIMITIVES[t.name][0], PRIMITIVES[t.name][1]
-    if t.kind == "enum":
-        return ENUM_WIRE
-    return None
-
-
-def flat_leaf(t):
-    """(scalar type, element count) of a number or a (nested) fixed-size array
-    of numbers, booleans or enumerations; None otherwise."""
-    t = resolve_alias(t)
-    if scalar_wire(t):
-        return t, 1
-    if t.kind == "array":
-        inner = flat_leaf(t.element)
-        return (inner[0], inner[1] * t.length) if inner else None
-    return None
-
-
-def is_fixed(t):
-    """Whether every value of the type encodes to the same bytes count."""
-    t = resolve_alias(t)
-    if scalar_wire(t):
-        return True
-    if t.kind == "array":
-        return is_fixed(t.element)
-    if t.kind == "struct":
-        return all(is_fixed(m.type) for m in t.decl.members)
-    return False
 
 
 class Plan:
@@ -102,6 +62,10 @@ class Plan:
         self.known = (mod, (rem + pad + size) % mod)
         return item
 
+    def delimits(self, t):
+        """Whether a value of the type opens with a DHEADER here."""
+        return self.version == 2 and delimited(t)
+
     def step(self, item, known_after=(1, 0)):
         """A variable-size step; it ends the current run."""
         self.run = None
@@ -132,14 +96,14 @@ class Plan:
         elif is_fixed(r) and (r.kind == "struct" or r.length <= UNROLL_LIMIT):
             self.fixed_value(r, expr)
         elif r.kind == "string":
-            length = self.place(4, 4, {"kind": "length", "expr": expr, "var": self.name("length")})
+            length = self.place(WORD, WORD, {"kind": "length", "expr": expr, "var": self.name("length")})
             self.step({"kind": "chars", "expr": expr, "var": length["var"]})
         elif r.kind == "sequence":
             self.sequence(r, expr)
         elif r.kind == "struct":
             self.structure(r.decl, expr)
         elif r.kind == "array":
-            dheader = self.dheader() if self.version == 2 else None
+            dheader = self.dheader() if self.delimits(r) else None
             self.step({"kind": "array", "expr": expr})
             if dheader:
                 self.steps.append({"kind": "close", "dheader": dheader, "own": False})
@@ -156,16 +120,16 @@ class Plan:
             self.step({"kind": "close", "dheader": own, "own": True})
 
     def dheader(self):
-        return self.place(4, 4, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
+        return self.place(WORD, WORD, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
 
     def sequence(self, r, expr):
         element = resolve_alias(r.element)
         wire = scalar_wire(element)
-        dheader = self.dheader() if self.version == 2 and not wire else None
-        count = self.place(4, 4, {"kind": "count", "expr": expr, "var": self.name("count")})
+        dheader = self.dheader() if self.delimits(r) else None
+        count = self.place(WORD, WORD, {"kind": "count", "expr": expr, "var": self.name("count")})
         if wire and wire[0] != "bool" and wire[1] > 1:
             # Empty, the sequence ends after its count.
-            known = (min(wire[1], 4), 0)
+            known = (min(wire[1], WORD), 0)
         else:
             known = (1, 0)
         self.step({"kind": "elements", "expr": expr, "var": count["var"]}, known)
@@ -176,8 +140,8 @@ class Plan:
         """A fixed-size structure or array of them, item by item in the run;
         in XCDR2 its DHEADERs are constants."""
         dheader = None
-        if self.version == 2:
-            dheader = self.place(4, 4, {"kind": "dheader_const", "value": None})
+        if self.delimits(r):
+            dheader = self.place(WORD, WORD, {"kind": "dheader_const", "value": None})
             self.run["checks"] = True
         if r.kind == "struct":
             self.members(r.decl, expr)
@@ -188,7 +152,7 @@ class Plan:
         if dheader:
             # After a DHEADER nothing in XCDR2 needs more than what is known.
             assert dheader["run"] is self.run
-            dheader["value"] = self.run["size"] - dheader["off"] - 4
+            dheader["value"] = self.run["size"] - dheader["off"] - WORD
 
 
 def _structure(decl, version, known=(1, 0)):

@@ -11,21 +11,26 @@ import os
 import re
 from dataclasses import dataclass, field
 
+@dataclass(frozen=True)
+class Primitive:
+    cpp: str                       # the C++ type
+    registry: str                  # the name Fast DDS's type registry knows it by
+
+
 PRIMITIVES = {
-    # IDL name: (C++ type, size in bytes, Fast DDS registry name, SWIG vector class)
-    "boolean": ("bool", 1, "_bool", "bool_vector"),
-    "bool": ("bool", 1, "_bool", "bool_vector"),
-    "octet": ("uint8_t", 1, "_byte", "uint8_t_vector"),
-    "int8": ("int8_t", 1, "_int8_t", "int8_t_vector"),
-    "uint8": ("uint8_t", 1, "_uint8_t", "uint8_t_vector"),
-    "int16": ("int16_t", 2, "_int16_t", "int16_t_vector"),
-    "uint16": ("uint16_t", 2, "_uint16_t", "uint16_t_vector"),
-    "int32": ("int32_t", 4, "_int32_t", "int32_t_vector"),
-    "uint32": ("uint32_t", 4, "_uint32_t", "uint32_t_vector"),
-    "int64": ("int64_t", 8, "_int64_t", "int64_t_vector"),
-    "uint64": ("uint64_t", 8, "_uint64_t", "uint64_t_vector"),
-    "float": ("float", 4, "_float", "float_vector"),
-    "double": ("double", 8, "_double", "double_vector"),
+    "boolean": Primitive("bool", "_bool"),
+    "bool": Primitive("bool", "_bool"),
+    "octet": Primitive("uint8_t", "_byte"),
+    "int8": Primitive("int8_t", "_int8_t"),
+    "uint8": Primitive("uint8_t", "_uint8_t"),
+    "int16": Primitive("int16_t", "_int16_t"),
+    "uint16": Primitive("uint16_t", "_uint16_t"),
+    "int32": Primitive("int32_t", "_int32_t"),
+    "uint32": Primitive("uint32_t", "_uint32_t"),
+    "int64": Primitive("int64_t", "_int64_t"),
+    "uint64": Primitive("uint64_t", "_uint64_t"),
+    "float": Primitive("float", "_float"),
+    "double": Primitive("double", "_double"),
 }
 
 
@@ -45,7 +50,7 @@ class Type:
     @property
     def cpp(self):
         if self.kind == "primitive":
-            return PRIMITIVES[self.name][0]
+            return PRIMITIVES[self.name].cpp
         if self.kind == "string":
             return "std::string"
         if self.kind == "sequence":

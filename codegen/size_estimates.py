@@ -1,51 +1,46 @@
 """Sizes a support class announces before it sees a sample: the largest
 encoding it plans for, and whether every value has the same size."""
 
-import direct_layout
-from idl_model import PRIMITIVES, resolve_alias
-
-
-def _align(offset, n):
-    return (offset + n - 1) // n * n
+from idl_model import resolve_alias
+from wire_layout import WORD, align, align_of, delimited, is_fixed, scalar_wire
 
 
 def _estimate(t, offset):
-    """Running estimate of the largest encoding: strings count 255 characters,
-    sequences no elements."""
+    """Running estimate of the largest encoding: XCDR2's DHEADERs with XCDR1's
+    alignment, strings of 255 characters, sequences without elements."""
     t = resolve_alias(t)
-    if t.kind == "primitive":
-        size = PRIMITIVES[t.name][1]
-        return _align(offset, size) + size
-    if t.kind == "enum":
-        return _align(offset, 4) + 4
+    if delimited(t):
+        offset = align(offset, WORD) + WORD
+    wire = scalar_wire(t)
+    if wire:
+        size = wire[1]
+        return align(offset, align_of(size, 1)) + size
     if t.kind == "string":
-        return _align(offset, 4) + 4 + 255 + 1
+        return align(offset, WORD) + WORD + 255 + 1
     if t.kind == "sequence":
-        extra = 4 if resolve_alias(t.element).kind in ("struct", "string") else 0
-        return _align(offset, 4) + 4 + extra
+        return align(offset, WORD) + WORD
     if t.kind == "array":
         for _ in range(t.length):
             offset = _estimate(t.element, offset)
         return offset
     if t.kind == "struct":
-        return _struct_estimate(t.decl, offset)
+        return _members_estimate(t.decl, offset)
     raise ValueError(t.kind)
 
 
-def _struct_estimate(s, offset):
-    offset = _align(offset, 4) + 4          # DHEADER of an appendable structure
+def _members_estimate(s, offset):
     for m in s.members:
         offset = _estimate(m.type, offset)
     return offset
 
 
 def max_cdr_size(s):
-    return _struct_estimate(s, 0)
+    return _members_estimate(s, WORD)   # after the structure's DHEADER
 
 
 def is_bounded(s):
     """Without strings and sequences, every value has the same size."""
-    return all(direct_layout.is_fixed(m.type) for m in s.members)
+    return all(is_fixed(m.type) for m in s.members)
 
 
 FILTERS = dict(max_cdr_size=max_cdr_size, is_bounded=is_bounded)

@@ -1,6 +1,6 @@
 """The SWIG interface file of one Python module, from the IDL of its families."""
 
-from idl_model import PRIMITIVES, Reader, resolve_alias
+from idl_model import Reader, resolve_alias
 from include_graph import with_included
 
 
@@ -31,7 +31,7 @@ class VectorClass:
 
 def _element_name(t):
     if t.kind == "primitive":
-        return PRIMITIVES[t.name][0]
+        return t.cpp
     if t.kind == "string":
         return "string"
     return t.name

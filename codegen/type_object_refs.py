@@ -6,7 +6,7 @@ from idl_model import PRIMITIVES, Alias, Enum, Struct
 
 def type_ref(t):
     if t.kind == "primitive":
-        return 'TypeRef::primitive("%s")' % PRIMITIVES[t.name][2]
+        return 'TypeRef::primitive("%s")' % PRIMITIVES[t.name].registry
     if t.kind == "string":
         return "TypeRef::string()"
     if t.kind == "sequence":
