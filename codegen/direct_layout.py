@@ -155,8 +155,8 @@ class Plan:
             dheader["value"] = self.run["size"] - dheader["off"] - WORD
 
 
-def _structure(decl, version, known=(1, 0)):
-    p = Plan(version, known)
+def _structure(decl, version):
+    p = Plan(version)
     p.structure(decl, "data")
     for s in p.steps:
         if s["kind"] == "run":
@@ -177,15 +177,6 @@ def plan(decl, version):
     return _plans[key]
 
 
-def fixed_size(decl, version):
-    """The encoded size of every value of a fixed-size structure as a whole
-    payload's body (from offset 0), else None."""
-    if not all(is_fixed(m.type) for m in decl.members):
-        return None
-    runs = [s for s in _structure(decl, version, known=(8, 0)).steps if s["kind"] == "run"]
-    assert len(runs) <= 1 and not any(r["lead"] for r in runs)
-    return runs[0]["size"] if runs else 0
-
-
 def steps(decl, version):
     return plan(decl, version).steps
+

@@ -20,6 +20,7 @@ import include_graph  # noqa: E402
 import message_rules  # noqa: E402
 import size_estimates  # noqa: E402
 import type_object_refs  # noqa: E402
+import wire_layout  # noqa: E402
 from idl_model import Reader  # noqa: E402
 
 # The rules that decide what a type gets live beside this file, one module per
@@ -28,6 +29,7 @@ from idl_model import Reader  # noqa: E402
 #   size_estimates.py    the largest encoding a support class plans for
 #   type_object_refs.py  how the type-object registration names types
 #   include_graph.py     which families a family includes
+#   wire_layout.py       sizes, alignments, DHEADERs and fixed sizes on the wire
 #   direct_layout.py     the runs and offsets of the direct encoding
 #   swig_module.py       the SWIG interface file of a module
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
@@ -40,7 +42,7 @@ def environment():
                              undefined=jinja2.StrictUndefined)
     for rules in (message_rules, size_estimates, type_object_refs, include_graph):
         env.filters.update(rules.FILTERS)
-    env.filters.update(direct_steps=direct_layout.steps, fixed_size=direct_layout.fixed_size)
+    env.filters.update(direct_steps=direct_layout.steps, fixed_size=wire_layout.fixed_size)
     return env
 
 

@@ -77,3 +77,33 @@ def is_fixed(t):
     if t.kind == "struct":
         return all(is_fixed(m.type) for m in t.decl.members)
     return False
+
+
+def fixed_end(t, version, offset):
+    """Where a value of a fixed-size type that starts at `offset` ends."""
+    t = resolve_alias(t)
+    if version == 2 and delimited(t):
+        offset = align(offset, WORD) + WORD
+    wire = scalar_wire(t)
+    if wire:
+        return align(offset, align_of(wire[1], version)) + wire[1]
+    if t.kind == "array":
+        for _ in range(t.length):
+            offset = fixed_end(t.element, version, offset)
+        return offset
+    if t.kind == "struct":
+        for m in t.decl.members:
+            offset = fixed_end(m.type, version, offset)
+        return offset
+    raise ValueError("a %s has no fixed size" % t.kind)
+
+
+def fixed_size(decl, version):
+    """The encoded size of every value of a fixed-size structure as a whole
+    payload's body (from offset 0), else None."""
+    if not all(is_fixed(m.type) for m in decl.members):
+        return None
+    offset = WORD if version == 2 else 0          # its DHEADER
+    for m in decl.members:
+        offset = fixed_end(m.type, version, offset)
+    return offset
