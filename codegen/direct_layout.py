@@ -172,11 +172,58 @@ def plan(decl, version):
     """The steps of a structure in XCDR `version` (1 or 2), from an unknown
     alignment (the function serves nested values too)."""
     key = (decl.qualified, version)
-    if key not in _plans:
-        _plans[key] = _structure(decl, version)
-    return _plans[key]
+    if key not in _plans or _plans[key][0] is not decl:
+        _plans[key] = (decl, _structure(decl, version))
+    return _plans[key][1]
 
 
 def steps(decl, version):
     return plan(decl, version).steps
 
+
+def _describe(item):
+    kind = item["kind"]
+    if kind == "pad":
+        return "padding %d" % item["len"]
+    if kind == "dheader":
+        return "DHEADER %s" % item["var"]
+    if kind == "dheader_const":
+        return "DHEADER = %d" % item["value"]
+    if kind == "scalar":
+        enum = " (%s)" % item["enum"] if item["enum"] else ""
+        return "%s %s.%s()%s" % (item["wire"], item["owner"], item["name"], enum)
+    if kind == "block":
+        return "%d bytes of %s%s" % (item["bytes"], "booleans " if item["bool"] else "", item["expr"])
+    if kind == "length":
+        return "length of %s -> %s" % (item["expr"], item["var"])
+    if kind == "count":
+        return "count of %s -> %s" % (item["expr"], item["var"])
+    raise ValueError(kind)
+
+
+def dump(decl, version):
+    """The steps of a structure as text: each run with its size, the padding
+    it computes when it runs (where nothing tells it here) and its items at
+    their offsets; the variable-size steps between runs."""
+    lines = ["%s in XCDR%d" % (decl.qualified, version)]
+    for s in steps(decl, version):
+        kind = s["kind"]
+        if kind == "run":
+            lead = ", after padding to %d" % s["lead"] if s["lead"] else ""
+            checked = ", values checked" if s["checks"] else ""
+            size = "%d byte%s" % (s["size"], "" if s["size"] == 1 else "s")
+            lines.append("run %s: %s%s%s" % (s["at"], size, lead, checked))
+            lines += ["  %4d  %s" % (item["off"], _describe(item)) for item in s["fields"]]
+        elif kind == "chars":
+            lines.append("characters of %s (%s)" % (s["expr"], s["var"]))
+        elif kind == "elements":
+            lines.append("elements of %s (%s)" % (s["expr"], s["var"]))
+        elif kind == "array":
+            lines.append("elements of %s, in a loop" % s["expr"])
+        elif kind == "close" and s["own"]:
+            lines.append("end of %s: the rest of the structure skipped" % s["dheader"]["var"])
+        elif kind == "close":
+            lines.append("end of %s: reached exactly" % s["dheader"]["var"])
+        else:
+            raise ValueError(kind)
+    return "\n".join(lines) + "\n"

@@ -8,6 +8,8 @@
                                        the families they include
     generate.py includes IDL...        those families' IDL files, as a CMake
                                        list, each after the files it includes
+    generate.py layout IDL TYPE        the direct encoding's runs, offsets and
+                                       DHEADERs of a structure, XCDR1 and XCDR2
 """
 
 import argparse
@@ -21,7 +23,7 @@ import message_rules  # noqa: E402
 import size_estimates  # noqa: E402
 import type_object_refs  # noqa: E402
 import wire_layout  # noqa: E402
-from idl_model import Reader  # noqa: E402
+from idl_model import Reader, Struct  # noqa: E402
 
 # The rules that decide what a type gets live beside this file, one module per
 # job, not in the IDL:
@@ -76,6 +78,18 @@ def generate_types(idl, out_dir):
         write(os.path.join(folder, pattern % family.name), text)
 
 
+def layout_text(idl, name):
+    """The direct layout of a structure of the IDL file or of a file it
+    includes, in XCDR1 then XCDR2."""
+    reader = Reader()
+    reader.read(idl)
+    found = [d for d in reader.types.values()
+             if isinstance(d, Struct) and name in (d.name, d.qualified)]
+    if len(found) != 1:
+        sys.exit("%s: %s structure named %s" % (idl, "no" if not found else "more than one", name))
+    return direct_layout.dump(found[0], 1) + "\n" + direct_layout.dump(found[0], 2)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -88,6 +102,9 @@ def main():
     module.add_argument("idl", nargs="+")
     includes = sub.add_parser("includes")
     includes.add_argument("idl", nargs="+")
+    layout = sub.add_parser("layout")
+    layout.add_argument("idl")
+    layout.add_argument("type", help="the structure's name, qualified or not")
     args = parser.parse_args()
     if args.command == "types":
         generate_types(args.idl, args.out_dir)
@@ -95,6 +112,8 @@ def main():
         reader = Reader()
         families = include_graph.with_included([reader.read(idl) for idl in args.idl])
         print(";".join(f.path for f in families))
+    elif args.command == "layout":
+        sys.stdout.write(layout_text(args.idl, args.type))
     else:
         import swig_module
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))
