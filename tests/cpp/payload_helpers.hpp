@@ -2,13 +2,17 @@
 // hexadecimal text so that a table row reads like a wire dump.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fastdds/dds/core/policy/QosPolicies.hpp>
@@ -45,6 +49,23 @@ inline Bytes hex(
     for (size_t i = 0; i < digits.size(); i += 2)
     {
         out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+inline Bytes zeros(
+        size_t n)
+{
+    return Bytes(n, 0);
+}
+
+inline Bytes cat(
+        std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+    {
+        out.insert(out.end(), p.begin(), p.end());
     }
     return out;
 }
@@ -114,6 +135,49 @@ bool same_sample(
         const void* b)
 {
     return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+}
+
+template<class T>
+std::shared_ptr<void> keep(
+        T sample)
+{
+    return std::make_shared<T>(std::move(sample));
+}
+
+// What a table needs of one type, with the type erased.
+struct Kind
+{
+    std::string name;
+    std::function<std::unique_ptr<eprosima::fastdds::dds::TopicDataType>()> support;
+    std::function<bool(const void*, const void*)> equal;
+    // A sample that holds data, to decode over: decoding must replace it all.
+    std::function<std::shared_ptr<void>()> dirty;
+};
+
+template<class Support>
+Kind kind(
+        std::string name,
+        std::function<typename Support::type()> dirty)
+{
+    using T = typename Support::type;
+    return {std::move(name),
+            new_support<Support>,
+            same_sample<T>,
+            [dirty]()
+            {
+                return keep(dirty());
+            }};
+}
+
+// Encodes with the type's support object into a payload of the size it
+// calculates; empty on failure.
+inline Bytes encode(
+        const Kind& k,
+        const void* sample,
+        DataRepresentationId_t representation)
+{
+    auto support = k.support();
+    return encode(*support, sample, representation, support->calculate_serialized_size(sample, representation));
 }
 
 } // namespace test_payloads
