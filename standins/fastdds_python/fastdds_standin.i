@@ -4,6 +4,8 @@
 // need.  It uses the default SWIG 4 Python runtime ("swig_runtime_data4"), so
 // objects it creates are recognised by our other SWIG modules, and objects
 // created by those modules (e.g. TopicDataType subclasses) are accepted here.
+// Built a second time with -DZANDREL_STOCK_RUNTIME, as the test-only module
+// "fastdds_stock_standin", it runs on SWIG's own runtime instead of our layer.
 //
 // Only what SWIG sees below is wrapped.  The real Fast DDS headers are used by
 // the C++ compiler only, so that SWIG mangles the binding types as
@@ -60,6 +62,10 @@
     }
 }
 
+#ifdef ZANDREL_STOCK_RUNTIME
+// Test only: SWIG's own runtime, as the Fast DDS binding has (stock_runtime.i).
+%include "stock_runtime.i"
+#else
 // The package's pointer objects and argument conversions: the same guarded
 // look-ups as the modules (a "this" that leads back to its object, circular
 // or endless chains are refused), and the object a function works on is held
@@ -67,6 +73,7 @@
 // module nor another ever reads it again.
 %include "pointer_objects.i"
 %include "arguments.i"
+#endif
 
 // Any bytes-like object (bytes, bytearray, memoryview, ...) as (pointer, size).
 // The buffer is held for the duration of the call and released afterwards.
