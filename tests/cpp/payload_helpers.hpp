@@ -1,5 +1,6 @@
 // Payload helpers shared by the C++ suites: expected payloads are written as
-// hexadecimal text so that a table row reads like a wire dump.
+// hexadecimal text so that a table row reads like a wire dump, and a type's
+// support class, comparison and old-values sample erased for mixed tables.
 #pragma once
 
 #include <cstddef>
