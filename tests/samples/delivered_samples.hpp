@@ -1,6 +1,6 @@
-// Samples of the delivered types shared by the delivered_* suites: a small
-// worked example of each type whose bytes are written out by hand, and a
-// rich one whose every field holds data.
+// Samples of the delivered types shared by the C++ suites: a small worked
+// example of each type whose bytes are written out by hand, and a rich one
+// whose every field holds data.
 #pragma once
 
 #include <cstddef>
