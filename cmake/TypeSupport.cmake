@@ -76,4 +76,6 @@ function(zandrel_type_support library)
   install(DIRECTORY ${out} DESTINATION ${ZANDREL_INSTALL_INCLUDE_DIR}/zandrel_dds_msgs
     FILES_MATCHING PATTERN "*.hpp")
   set_property(GLOBAL APPEND PROPERTY ZANDREL_FAMILY_IDL_${family} ${ARG_IDL})
+  # Every family, for the programs that take all of them.
+  set_property(GLOBAL APPEND PROPERTY ZANDREL_TYPE_SUPPORT_IDLS ${ARG_IDL})
 endfunction()

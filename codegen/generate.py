@@ -10,6 +10,7 @@
                                        list, each after the files it includes
     generate.py layout IDL TYPE        the direct encoding's runs, offsets and
                                        DHEADERs of a structure, XCDR1 and XCDR2
+    generate.py fuzz-types OUT IDL...  the fuzzer's list of every structure
 """
 
 import argparse
@@ -34,6 +35,7 @@ from idl_model import Reader, Struct  # noqa: E402
 #   wire_layout.py       sizes, alignments, DHEADERs and fixed sizes on the wire
 #   direct_layout.py     the runs and offsets of the direct encoding
 #   swig_module.py       the SWIG interface file of a module
+#   fuzz_types.py        the fuzzer's type list
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
 
 
@@ -105,6 +107,9 @@ def main():
     layout = sub.add_parser("layout")
     layout.add_argument("idl")
     layout.add_argument("type", help="the structure's name, qualified or not")
+    fuzz_types = sub.add_parser("fuzz-types")
+    fuzz_types.add_argument("out_file")
+    fuzz_types.add_argument("idl", nargs="+")
     args = parser.parse_args()
     if args.command == "types":
         generate_types(args.idl, args.out_dir)
@@ -114,6 +119,9 @@ def main():
         print(";".join(f.path for f in families))
     elif args.command == "layout":
         sys.stdout.write(layout_text(args.idl, args.type))
+    elif args.command == "fuzz-types":
+        import fuzz_types
+        write(args.out_file, fuzz_types.render(environment(), args.idl))
     else:
         import swig_module
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))

@@ -1,5 +1,6 @@
-// Fuzz entry over `deserialize` of every delivered type. Input: one byte that
-// selects the type (fuzz_types.hpp), then the payload, encapsulation included.
+// Fuzz entry over `deserialize` of every generated structure. Input: the
+// four-byte key that selects the type (fuzz_type_list.hpp, generated from the
+// IDL), then the payload, encapsulation included.
 //
 // Besides "no crash, no leak, no huge allocation" (the sanitizers and
 // libFuzzer's limits), decoding over a reused sample must give what decoding
@@ -21,12 +22,8 @@
 #include <fastdds/dds/core/policy/QosPolicies.hpp>
 #include <fastdds/rtps/common/SerializedPayload.hpp>
 
-#include "fuzz_types.hpp"
+#include "fuzz_type_list.hpp"
 
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
 #include <zandrel_dds_msgs/runtime/support_type.hpp>
 
 namespace {
@@ -249,7 +246,27 @@ constexpr std::array<Checker, sizeof...(I)> make_checkers(
 
 constexpr auto kCheckers = make_checkers(std::make_index_sequence<zandrel_fuzz::kTypeCount>());
 
-// ZANDREL_FUZZ_TYPE=<index or short name> keeps a run on one type.
+// The type whose key starts the input, or -1.
+int type_of(
+        const uint8_t* data,
+        size_t size)
+{
+    if (size < 4)
+    {
+        return -1;
+    }
+    const uint32_t key = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+    for (size_t i = 0; i < zandrel_fuzz::kTypeCount; ++i)
+    {
+        if (zandrel_fuzz::kTypeKeys[i] == key)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// ZANDREL_FUZZ_TYPE=<qualified or unique short name> keeps a run on one type.
 int forced_type()
 {
     static const int forced = []
@@ -259,41 +276,50 @@ int forced_type()
                 {
                     return -1;
                 }
+                int found = -1;
                 for (size_t i = 0; i < zandrel_fuzz::kTypeCount; ++i)
                 {
-                    if (std::strcmp(value, zandrel_fuzz::kTypeNames[i]) == 0)
+                    const char* name = zandrel_fuzz::kTypeNames[i];
+                    const char* scope_end = std::strrchr(name, ':');
+                    if (std::strcmp(value, name) == 0)
                     {
                         return static_cast<int>(i);
                     }
+                    if (std::strcmp(value, scope_end + 1) == 0)
+                    {
+                        if (found >= 0)
+                        {
+                            std::fprintf(stderr, "ZANDREL_FUZZ_TYPE: %s names several types\n", value);
+                            std::exit(2);
+                        }
+                        found = static_cast<int>(i);
+                    }
                 }
-                const int index = std::atoi(value);
-                if (index < 0 || static_cast<size_t>(index) >= zandrel_fuzz::kTypeCount)
+                if (found < 0)
                 {
                     std::fprintf(stderr, "ZANDREL_FUZZ_TYPE: unknown type %s\n", value);
                     std::exit(2);
                 }
-                return index;
+                return found;
             }();
     return forced;
 }
 
 } // namespace
 
+// -1 for an input that selects no type (libFuzzer keeps it out of the corpus,
+// the replay refuses it).
 extern "C" int LLVMFuzzerTestOneInput(
         const uint8_t* data,
         size_t size)
 {
-    if (size == 0)
-    {
-        return 0;
-    }
-    const size_t type = data[0] % zandrel_fuzz::kTypeCount;
+    const int type = type_of(data, size);
     const int forced = forced_type();
-    if (forced >= 0 && static_cast<size_t>(forced) != type)
+    if (type < 0 || (forced >= 0 && forced != type))
     {
-        return -1;    // keeps other types out of a one-type corpus
+        return -1;    // also keeps other types out of a one-type corpus
     }
-    kCheckers[type](zandrel_fuzz::kTypeNames[type], data + 1, size - 1);
+    kCheckers[type](zandrel_fuzz::kTypeNames[type], data + 4, size - 4);
     return 0;
 }
 
@@ -303,7 +329,7 @@ extern "C" size_t LLVMFuzzerMutate(
         size_t size,
         size_t max_size);
 
-// The default mutations, with the selector byte pinned on a one-type run.
+// The default mutations, with the key pinned on a one-type run.
 extern "C" size_t LLVMFuzzerCustomMutator(
         uint8_t* data,
         size_t size,
@@ -312,9 +338,14 @@ extern "C" size_t LLVMFuzzerCustomMutator(
 {
     size = LLVMFuzzerMutate(data, size, max_size);
     const int forced = forced_type();
-    if (forced >= 0 && size > 0)
+    if (forced >= 0 && max_size >= 4)
     {
-        data[0] = static_cast<uint8_t>(forced);
+        const uint32_t key = zandrel_fuzz::kTypeKeys[forced];
+        for (size_t i = 0; i < 4; ++i)
+        {
+            data[i] = static_cast<uint8_t>(key >> (8 * i));
+        }
+        size = size < 4 ? 4 : size;
     }
     return size;
 }

@@ -1,7 +1,13 @@
-// Writes the seed corpus: for every delivered type, an empty and a small
-// sample, each in XCDR1 and XCDR2, little- and big-endian. Usage:
-//   zandrel_fuzz_seeds <folder>
+// Writes the seed payloads: for every structure of the generated list, its
+// default sample and one whose every field holds data (fill.hpp), each in
+// XCDR1 and XCDR2, little- and big-endian, behind the type's key. Every seed
+// must decode, through the support class, to the sample it was written from.
+// Usage:
+//   zandrel_fuzz_seeds <folder>   the folder's earlier seed-* files are removed
+//                                 first, so that a renamed type leaves none behind
+//   zandrel_fuzz_seeds --types    prints the name of every type, one a line
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -9,57 +15,17 @@
 
 #include <fastcdr/Cdr.h>
 #include <fastcdr/FastBuffer.h>
+#include <fastdds/rtps/common/SerializedPayload.hpp>
 
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
-
-#include "fuzz_types.hpp"
-#include "sized_samples.hpp"
+#include "fuzz_type_list.hpp"
 
 namespace {
 
-namespace zs = zandrel_samples;
 using eprosima::fastcdr::Cdr;
 using eprosima::fastcdr::CdrVersion;
+namespace fs = std::filesystem;
 
-void small(zandrel_msgs::msg::TactileSensorSurface& s)
-{
-    zs::fill(s, 2);
-}
-
-void small(zandrel_msgs::msg::GripperSensorData& s)
-{
-    zs::fill_sensors(s, 2, 2);
-}
-
-void small(zandrel_msgs::msg::BodySensorData& s)
-{
-    zs::fill_sensors(s, 1, 3);
-}
-
-void small(zandrel_msgs_pod::msg::PvatData__7& s)
-{
-    zs::fill_pvat(s);
-}
-
-void small(zandrel_msgs_pod::msg::PvatData__32& s)
-{
-    zs::fill_pvat(s);
-}
-
-void small(zandrel_msgs::msg::PCLData& s)
-{
-    zs::fill(s, 2);
-}
-
-void small(zandrel_msgs::msg::EventsInfo& s)
-{
-    zs::fill(s, 3);
-}
-
-// The support class's encoding, in the given byte order.
+// The Fast CDR functions' encoding, in the given byte order.
 template<class T>
 std::vector<char> encode(
         const T& sample,
@@ -79,42 +45,75 @@ std::vector<char> encode(
     return bytes;
 }
 
+template<class Support>
+bool decodes_to(
+        const std::vector<char>& bytes,
+        const typename Support::type& expected)
+{
+    eprosima::fastdds::rtps::SerializedPayload_t payload(static_cast<uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), payload.data);
+    payload.length = static_cast<uint32_t>(bytes.size());
+    Support support;
+    typename Support::type decoded;
+    return support.deserialize(payload, &decoded) && decoded == expected;
+}
+
+// The seeds of the type at I; false when one cannot be written or read back.
 template<size_t I>
-void write_type(
-        const std::string& folder,
+bool write_type(
+        const fs::path& folder,
         size_t& written)
 {
     using Support = typename std::tuple_element<I, zandrel_fuzz::Supports>::type;
     using T = typename Support::type;
+    const uint32_t key = zandrel_fuzz::kTypeKeys[I];
     T samples[2];
-    small(samples[1]);
-    const char* sample_names[2] = {"empty", "small"};
+    zandrel_fuzz::Filler filler(key);
+    fill(samples[1], filler);
+    const char* sample_names[2] = {"empty", "filled"};
+    std::string name = zandrel_fuzz::kTypeNames[I];
+    for (size_t colon; (colon = name.find("::")) != std::string::npos;)
+    {
+        name.replace(colon, 2, ".");
+    }
+    bool ok = true;
     for (int s = 0; s < 2; ++s)
     {
         for (auto version : {CdrVersion::XCDRv1, CdrVersion::XCDRv2})
         {
             for (auto endianness : {Cdr::LITTLE_ENDIANNESS, Cdr::BIG_ENDIANNESS})
             {
-                const std::string path = folder + "/seed-" + zandrel_fuzz::kTypeNames[I] + "-" +
-                        sample_names[s] + (CdrVersion::XCDRv1 == version ? "-xcdr1" : "-xcdr2") +
+                const std::string file = "seed-" + name + "-" + sample_names[s] +
+                        (CdrVersion::XCDRv1 == version ? "-xcdr1" : "-xcdr2") +
                         (Cdr::LITTLE_ENDIANNESS == endianness ? "-le" : "-be");
                 const std::vector<char> payload = encode(samples[s], version, endianness);
-                std::ofstream out(path, std::ios::binary);
-                out.put(static_cast<char>(I));
+                if (!decodes_to<Support>(payload, samples[s]))
+                {
+                    std::fprintf(stderr, "%s: does not decode to its sample\n", file.c_str());
+                    ok = false;
+                    continue;
+                }
+                std::ofstream out(folder / file, std::ios::binary);
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    out.put(static_cast<char>(key >> (8 * byte)));
+                }
                 out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
-                written += out.good() ? 1 : 0;
+                ok = ok && out.good();
+                ++written;
             }
         }
     }
+    return ok;
 }
 
 template<size_t... I>
-void write_all(
-        const std::string& folder,
+bool write_all(
+        const fs::path& folder,
         size_t& written,
         std::index_sequence<I...>)
 {
-    (write_type<I>(folder, written), ...);
+    return (write_type<I>(folder, written) & ...);
 }
 
 } // namespace
@@ -125,11 +124,28 @@ int main(
 {
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> | --types\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--types")
+    {
+        for (const char* name : zandrel_fuzz::kTypeNames)
+        {
+            std::printf("%s\n", name);
+        }
+        return 0;
+    }
+    const fs::path folder(argv[1]);
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(folder))
+    {
+        if (entry.path().filename().string().rfind("seed-", 0) == 0)
+        {
+            fs::remove(entry.path());
+        }
+    }
     size_t written = 0;
-    write_all(argv[1], written, std::make_index_sequence<zandrel_fuzz::kTypeCount>());
-    std::printf("wrote %zu seeds to %s\n", written, argv[1]);
-    return written == zandrel_fuzz::kTypeCount * 8 ? 0 : 1;
+    const bool ok = write_all(folder, written, std::make_index_sequence<zandrel_fuzz::kTypeCount>());
+    std::printf("wrote %zu seeds of %zu types to %s\n", written, zandrel_fuzz::kTypeCount, argv[1]);
+    return ok ? 0 : 1;
 }

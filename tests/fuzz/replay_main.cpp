@@ -1,5 +1,7 @@
 // Feeds files to the fuzz entry without libFuzzer, so the normal (g++) build
-// replays the committed corpus as a test. Arguments: files or folders.
+// replays the committed corpus as a test. Arguments: files or folders. An
+// input that selects no type (a renamed or removed one) fails the replay: it
+// would pass without checking anything.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -50,14 +52,19 @@ int main(
         return 2;
     }
     std::sort(files.begin(), files.end());
+    size_t refused = 0;
     for (const auto& file : files)
     {
         // Named before the run: a failing input aborts the process.
         std::fprintf(stderr, "%s\n", file.c_str());
         std::ifstream in(file, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        if (LLVMFuzzerTestOneInput(bytes.data(), bytes.size()) != 0)
+        {
+            std::fprintf(stderr, "selects no type: %s\n", file.c_str());
+            ++refused;
+        }
     }
     std::printf("replayed %zu inputs\n", files.size());
-    return 0;
+    return refused == 0 ? 0 : 1;
 }

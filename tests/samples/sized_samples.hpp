@@ -1,5 +1,5 @@
-// Deterministic samples of the delivered types, sized by one number: the fuzz
-// seeds use small ones, the benchmarks larger ones.
+// Deterministic samples of the delivered types, sized by one number, for the
+// benchmarks.
 #pragma once
 
 #include <cstddef>
