@@ -359,4 +359,77 @@ bool loanable_collection_set_length(
     return collection->length(length);
 }
 
+/** What a DataReader's take does with an empty collection (maximum 0): it
+ *  lends it `count` samples of its own, made by the type's create_data. */
+bool loanable_collection_loan_samples(
+        eprosima::fastdds::dds::LoanableCollection* collection,
+        eprosima::fastdds::dds::TopicDataType* type,
+        int32_t count)
+{
+    if (nullptr == collection || nullptr == type)
+    {
+        throw std::invalid_argument("collection and type must not be None");
+    }
+    if (count < 1 || collection->maximum() != 0)
+    {
+        return false;
+    }
+    void** samples = new void*[static_cast<size_t>(count)]();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        samples[i] = type->create_data();
+    }
+    if (!collection->loan(samples, count, count))
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            type->delete_data(samples[i]);
+        }
+        delete[] samples;
+        return false;
+    }
+    return true;
+}
+
+/** DataReader::return_loan: takes the lent samples back and frees them, as
+ *  the reader does when it is deleted. */
+bool loanable_collection_return_loan(
+        eprosima::fastdds::dds::LoanableCollection* collection,
+        eprosima::fastdds::dds::TopicDataType* type)
+{
+    if (nullptr == collection || nullptr == type)
+    {
+        throw std::invalid_argument("collection and type must not be None");
+    }
+    eprosima::fastdds::dds::LoanableCollection::size_type maximum = 0;
+    eprosima::fastdds::dds::LoanableCollection::size_type length = 0;
+    void** samples = collection->unloan(maximum, length);
+    if (nullptr == samples)
+    {
+        return false;
+    }
+    for (int32_t i = 0; i < maximum; ++i)
+    {
+        type->delete_data(samples[i]);
+    }
+    delete[] samples;
+    return true;
+}
+
+/** What DataWriter::write does with the sample it is given (any wrapped
+ *  object, taken as void*): the type serializes it into a payload. */
+bool topic_data_type_serialize(
+        eprosima::fastdds::dds::TopicDataType* type,
+        void* data,
+        eprosima::fastdds::rtps::SerializedPayload_t* payload,
+        int16_t representation)
+{
+    if (nullptr == type || nullptr == data || nullptr == payload)
+    {
+        throw std::invalid_argument("type, data and payload must not be None");
+    }
+    return type->serialize(data, *payload,
+                   static_cast<eprosima::fastdds::dds::DataRepresentationId_t>(representation));
+}
+
 %}

@@ -20,7 +20,7 @@ def raises(error, function, *args):
         function(*args)
     except error as e:
         return str(e)
-    raise AssertionError("no %s from %r" % (error.__name__, function))
+    raise AssertionError("no %s from %r" % (getattr(error, "__name__", error), function))
 """
 
 PROXIES = """

@@ -276,3 +276,91 @@ def test_what_our_layer_refuses_stays_refused_with_its_objects(case, order, mode
         assert call("compute_key", good["payload"], good["handle"]) is False
     """ % (REFUSING_CALLS,)
     check("".join(textwrap.dedent(part) for part in (setup, REFUSED[case], calls)), order, mode, [module])
+
+
+# PIDParams (kp, ki, kd) in XCDR2: encapsulation, DHEADER, three doubles.
+PID = """
+import struct
+M = "motor_service_py"
+support = new(M, "PIDParamsPubSubType")
+getitem = lambda kind, container, i: op(M, kind, "__getitem__")(container, i)
+expected = lambda kp: "0009000018000000" + struct.pack("<d", kp).hex() + "00" * 16
+
+
+def pid(kp):
+    message = new(M, "PIDParams")
+    set_field(M, "PIDParams", message, "kp", kp)
+    return message
+
+
+def written(sample):
+    # What DataWriter::write puts on the wire for the sample.
+    p = payload(64)
+    assert fb.topic_data_type_serialize(support, sample, p, 2) is True
+    return data(p).hex()
+"""
+
+
+@both
+def test_it_writes_our_messages_and_lends_samples_to_our_sequences(order, mode):
+    check(PID + textwrap.dedent("""
+        assert written(pid(1.5)) == expected(1.5)
+        # A reader's take with loans, as into a sequence of maximum 0.
+        seq = new(M, "PIDParamsSeq")
+        assert fb.loanable_collection_loan_samples(seq, support, 2) is True
+        assert op(M, "PIDParamsSeq", "__len__")(seq) == 2 == fb.loanable_collection_maximum(seq)
+        set_field(M, "PIDParams", getitem("PIDParamsSeq", seq, 1), "kp", 2.5)
+        p = payload(64)
+        assert op(M, "PIDParamsPubSubType", "serialize")(support, getitem("PIDParamsSeq", seq, 1), p, rep(2))
+        assert data(p).hex() == expected(2.5)
+        assert op(M, "PIDParamsPubSubType", "deserialize")(support, p, getitem("PIDParamsSeq", seq, 0)) is True
+        assert equal(M, "PIDParams", getitem("PIDParamsSeq", seq, 0), pid(2.5))
+        assert fb.loanable_collection_loan_samples(seq, support, 1) is False
+        assert fb.loanable_collection_return_loan(seq, support) is True
+        assert op(M, "PIDParamsSeq", "__len__")(seq) == 0 == fb.loanable_collection_maximum(seq)
+        assert raises(IndexError, getitem, "PIDParamsSeq", seq, 0) == "index out of range"
+        assert fb.loanable_collection_return_loan(seq, support) is False
+        # The sequence owns what it allocates after the loan.
+        assert fb.loanable_collection_set_length(seq, 1) is True
+        set_field(M, "PIDParams", getitem("PIDParamsSeq", seq, 0), "kp", 3.0)
+        assert equal(M, "PIDParams", getitem("PIDParamsSeq", seq, 0), pid(3.0))
+    """), order, mode, ["motor_service_py"])
+
+
+@pytest.mark.xfail(strict=True, reason=(
+    "an element of a loanable sequence is a view at a fixed offset from the sequence; after the reader takes its "
+    "loan back (unloan, samples freed) the view still resolves to the freed sample: our PIDParams_kp reads freed "
+    "memory, and the binding reads the freed address left in the view's ptr"))
+@pytest.mark.parametrize("mode", MODES)
+def test_an_element_of_a_returned_loan_is_refused(mode):
+    check(PID + textwrap.dedent("""
+        seq = new(M, "PIDParamsSeq")
+        assert fb.loanable_collection_loan_samples(seq, support, 2) is True
+        element = getitem("PIDParamsSeq", seq, 1)
+        set_field(M, "PIDParams", element, "kp", 2.5)
+        assert fb.loanable_collection_return_loan(seq, support) is True
+        # The binding first: our functions may clear the view's address.
+        raises((ValueError, TypeError), written, element)
+        raises((ValueError, TypeError), op(M, "PIDParams", "kp"), element)
+    """), "stock first", mode, ["motor_service_py"])
+
+
+@pytest.mark.xfail(strict=True, reason=(
+    "an element view of a vector of messages keeps in its ptr field the address it had when it was last resolved "
+    "by our layer; after the vector moves its elements (reserve) the binding, which reads ptr as SWIG's runtime "
+    "does, writes the freed old element instead of refusing the view or reading the element where it is now"))
+@pytest.mark.parametrize("mode", MODES)
+def test_the_binding_never_reads_a_moved_element(mode):
+    check(PID + textwrap.dedent("""
+        vec = new(M, "PIDParams_vector", [pid(1.0), pid(2.0)])
+        element = getitem("PIDParams_vector", vec, 1)
+        assert written(element) == expected(2.0)
+        op(M, "PIDParams_vector", "reserve")(vec, op(M, "PIDParams_vector", "capacity")(vec) + 16)
+        set_field(M, "PIDParams", getitem("PIDParams_vector", vec, 1), "kp", 7.5)
+        try:
+            bytes_written = written(element)
+        except (ValueError, TypeError):
+            pass
+        else:
+            assert bytes_written == expected(7.5), bytes_written
+    """), "stock first", mode, ["motor_service_py"])
