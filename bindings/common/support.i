@@ -249,14 +249,14 @@ struct Sample
         {
             return SWIG_OK;
         }
-        PyObject* pobj = pointer_of(obj);
+        Ref pobj = pointer_of(obj);
         Match found;
-        if (pobj && match(pobj, message_type, found))
+        if (pobj.get() && match(pobj.get(), message_type, found))
         {
             held.hold(found);
             return SWIG_OK;
         }
-        if (pobj && match(pobj, void_type, found) && is_live(current_address(found.object), message_type))
+        if (pobj.get() && match(pobj.get(), void_type, found) && is_live(current_address(found.object), message_type))
         {
             held.hold(found);
             from_create_data = true;
@@ -282,13 +282,14 @@ struct Sample
 };
 
 // Records a sample that create_data made, or frees it when it cannot be
-// recorded.
+// recorded. No sample is None, as the library gives it (an exception that
+// create_data raises is MemoryError).
 template<class Support>
 PyObject* new_sample(Support* support, void* sample, swig_type_info* message_type, swig_type_info* void_type)
 {
     if (!sample)
     {
-        return PyErr_NoMemory();
+        Py_RETURN_NONE;
     }
     {
         try

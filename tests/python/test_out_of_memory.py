@@ -480,7 +480,8 @@ SWEEPS = [
     motor("m.HeaderPubSubType_calculate_serialized_size(sup, h, rep)", "result == size"),
     motor("m.HeaderPubSubType_compute_key(sup, written, handle, False)", "result is False"),
     motor("m.HeaderPubSubType_compute_key(sup, h, handle)", "result is False"),
-    motor("m.HeaderPubSubType_create_data(sup)", "result is not None",
+    # No sample from the library (its allocation failed) is None.
+    motor("m.HeaderPubSubType_create_data(sup)", "result is not None or fired",
           teardown="if globals().get('result') is not None: m.HeaderPubSubType_delete_data(sup, result)"),
     motor("m.HeaderPubSubType_delete_data(sup, sample)", setup="sample = m.HeaderPubSubType_create_data(sup)"),
     motor("m.RobotMotorCfgGroupCmdPubSubType_deserialize(rsup, rwritten, r)",

@@ -245,3 +245,40 @@ def test_without_fast_dds_binding():
         "TypeError " + arg_text("TimePubSubType_serialize", 3, declared),
         "TypeError " + arg_text("TimePubSubType_serialize", 3, declared),
     ]
+
+
+# (support class, the allocation that fails, what create_data gives): the
+# sample's own allocation failing is no sample (None, as the library gives
+# it); an allocation its constructor makes, or the record of the sample,
+# failing is MemoryError.
+CREATE_DATA = [
+    ("TimePubSubType", 1, "None"),
+    ("BaseDataTypePubSubType", 1, "None"),
+    ("BaseDataTypePubSubType", 2, "MemoryError"),
+    ("TimePubSubType", 2, "MemoryError"),
+]
+
+
+@pytest.mark.parametrize("support, fail, expected", CREATE_DATA)
+def test_create_data_without_a_sample(failalloc, support, fail, expected):
+    result = run_python("""
+        import ctypes
+        import _motor_service_py as ext
+        import motor_service_py as ms
+        fa = ctypes.CDLL(%r)
+        fa.failalloc_countdown.argtypes = [ctypes.c_long, ctypes.c_int]
+        fa.failalloc_live.restype = ctypes.c_long
+        for create in (getattr(ext, "%s_create_data"), lambda s: getattr(ms, "%s").create_data(s)):
+            support = getattr(ext, "new_%s")()
+            live = fa.failalloc_live()
+            fa.failalloc_countdown(%d, 1)
+            try:
+                print(create(support))
+            except MemoryError:
+                print("MemoryError")
+            assert fa.failalloc_off() == 1
+            assert fa.failalloc_live() == live, fa.failalloc_live() - live
+            ext.%s_delete_data(support, None)
+    """ % (failalloc, support, support, support, fail, support), env={"LD_PRELOAD": failalloc})
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == [expected, expected]
