@@ -43,10 +43,10 @@ struct Value
         }
         if (swig_type_info* ty = descriptor_of<T>())
         {
-            if (PyObject* pobj = pointer_of(obj))
+            if (Ref pobj = pointer_of(obj); pobj.get())
             {
                 Match found;
-                if (!match(pobj, ty, found))
+                if (!match(pobj.get(), ty, found))
                 {
                     return SWIG_TypeError;
                 }

@@ -14,9 +14,17 @@
 //    pointer object type's;
 //  - a "this" that leads back to its object, a circular or endless chain of
 //    pointer objects is refused, never walked or freed by recursion;
+//  - our pointer objects are known by their type's identity, another
+//    runtime's only when its type is a C type of SWIG's layout: a class made
+//    in Python is no pointer object, whatever its name or docstring;
+//  - the look-up of a "this" holds every dictionary and link across the
+//    Python code it may run;
+//  - the state every module shares is kept where no Python code reaches it,
+//    and SWIG's runtime module is held while a module publishes its types;
 //  - a registered class is not trusted: its "__swig_destroy__" is called as
 //    a C function only when it is one of our delete_ functions, and its
-//    "__new__" may fail or run any code without harm.
+//    "__new__" may fail or run any code without harm; the record of a
+//    replaced registration is freed.
 // arguments.i
 //  - a call resolves the addresses of its arguments only after the last
 //    Python code of its conversions has run, and holds every object whose

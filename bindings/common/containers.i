@@ -780,7 +780,7 @@ template<class Sequence>
 int sequence_from_python(PyObject* obj, Sequence** out)
 {
     typedef typename Sequence::value_type Element;
-    if (obj == Py_None || pointer_of(obj))
+    if (obj == Py_None || pointer_of(obj).get())
     {
         Sequence* p = 0;
         swig_type_info* descriptor = swig::type_info<Sequence>();

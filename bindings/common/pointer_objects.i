@@ -63,14 +63,20 @@ struct PointerObject
     void (*deleter)(void*);
 };
 
-constexpr const char* pointer_doc = "Swig object carries a C/C++ instance pointer (zandrel binding layer 2)";
+constexpr const char* pointer_doc = "Swig object carries a C/C++ instance pointer";
 
-// State shared by every module of the process, kept beside SWIG's own runtime
-// data. It is never freed: every module keeps its address, and a finaliser may
-// use it while the interpreter shuts down.
+// State shared by every module of the process. It is never freed: every
+// module keeps its address, and a finaliser may use it while the interpreter
+// shuts down.
 struct SharedState
 {
     PyTypeObject* pointer_type = nullptr;
+    // The deallocation of every class made in Python, which no pointer type
+    // of a SWIG runtime has.
+    destructor python_dealloc = nullptr;
+    // The client data records that registrations made, by type: a record
+    // replaced by a later registration is freed.
+    std::unordered_map<swig_type_info*, SwigPyClientData*> records;
     // Samples made by create_data and not yet freed, with their message type.
     std::unordered_map<void*, swig_type_info*> samples;
     // The modules of this layer: their delete_ functions may be given a
@@ -78,40 +84,47 @@ struct SharedState
     std::vector<PyObject*> modules;
 };
 
-constexpr const char* shared_state_capsule = "swig_runtime_data4.zandrel_live_samples";
+// The shared state is kept in the interpreter's own dictionary, which no
+// Python code reaches (SWIG's runtime module is an ordinary module that a
+// program may replace or drop): every module of the process finds the one
+// state, and so one pointer type.
+constexpr const char* shared_state_key = "zandrel_binding.shared_state.3";
 
 PyTypeObject* new_pointer_type();
 
 inline SharedState* find_shared_state()
 {
-    PyObject* runtime = PyImport_AddModule("swig_runtime_data4");
-    PyObject* capsule = runtime ? PyObject_GetAttrString(runtime, "zandrel_live_samples") : nullptr;
-    SharedState* state = nullptr;
+    PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    if (!dict)
+    {
+        return nullptr;
+    }
+    PyObject* capsule = PyDict_GetItemString(dict, shared_state_key);
     if (capsule)
     {
-        state = static_cast<SharedState*>(PyCapsule_GetPointer(capsule, shared_state_capsule));
-        Py_DECREF(capsule);
+        return static_cast<SharedState*>(PyCapsule_GetPointer(capsule, shared_state_key));
     }
+    SharedState* state = new (std::nothrow) SharedState();
     if (!state)
     {
-        PyErr_Clear();
-        state = new (std::nothrow) SharedState();
-        if (!state)
-        {
-            return nullptr;
-        }
-        capsule = PyCapsule_New(state, shared_state_capsule, nullptr);
-        if (!runtime || !capsule || PyObject_SetAttrString(runtime, "zandrel_live_samples", capsule) != 0)
-        {
-            // Without the runtime module the state stays this module's own.
-            PyErr_Clear();
-        }
-        Py_XDECREF(capsule);
+        return nullptr;
     }
-    if (!state->pointer_type)
+    state->pointer_type = new_pointer_type();
+    // A class made in Python, only to learn its deallocation.
+    PyObject* probe = PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "s(O){}", "probe",
+            reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+    state->python_dealloc = probe ? reinterpret_cast<PyTypeObject*>(probe)->tp_dealloc : nullptr;
+    Py_XDECREF(probe);
+    capsule = state->pointer_type && state->python_dealloc ? PyCapsule_New(state, shared_state_key, nullptr) : nullptr;
+    if (!capsule || PyDict_SetItemString(dict, shared_state_key, capsule) != 0)
     {
-        state->pointer_type = new_pointer_type();
+        // Not shared, so not made: the module does not load.
+        Py_XDECREF(capsule);
+        delete state;
+        PyErr_Clear();
+        return nullptr;
     }
+    Py_DECREF(capsule);
     return state;
 }
 
@@ -144,18 +157,38 @@ inline PyTypeObject* pointer_type()
     return pointer_type_slot();
 }
 
-// SWIG's test of a pointer object: its type's name.
-inline bool is_pointer_type(PyTypeObject* type)
-{
-    return type == pointer_type() || std::strcmp(type->tp_name, "SwigPyObject") == 0;
-}
-
-// Whether a pointer object is one of this layer's: the type every module
-// shares, or one a module made with a shared state of its own.
+// Whether a pointer object is one of this layer's: the one type that every
+// module shares, known by identity.
 inline bool is_ours(PyObject* obj)
 {
-    PyTypeObject* type = Py_TYPE(obj);
-    return type == pointer_type() || (type->tp_doc && std::strcmp(type->tp_doc, pointer_doc) == 0);
+    return Py_TYPE(obj) == pointer_type();
+}
+
+// The pointer type of another SWIG runtime (the Fast DDS binding's), which
+// SWIG knows by its name: taken only when it really is a C type of SWIG's
+// layout. A class made in Python (Python's own deallocation), a subclass, a
+// type of variable size or one too small for SWIG's fields is refused,
+// whatever its name.
+inline bool is_foreign_pointer_type(PyTypeObject* type)
+{
+    return std::strcmp(type->tp_name, "SwigPyObject") == 0
+        && !((type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_dealloc == shared_state().python_dealloc)
+        && (!type->tp_base || type->tp_base == &PyBaseObject_Type) && type->tp_itemsize == 0
+        && type->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(SwigPyObject));
+}
+
+// Whether `type` is a pointer type: ours, or another runtime's.
+inline bool is_pointer_type(PyTypeObject* type)
+{
+    return type == pointer_type() || is_foreign_pointer_type(type);
+}
+
+// The next link of the chain of a pointer object: only a pointer object,
+// whatever another runtime let be appended.
+inline PyObject* next_link(PyObject* pobj)
+{
+    PyObject* next = reinterpret_cast<SwigPyObject*>(pobj)->next;
+    return next && is_pointer_type(Py_TYPE(next)) ? next : nullptr;
 }
 
 inline PointerObject* as_pointer(PyObject* obj)
@@ -172,66 +205,88 @@ inline PyObject*& this_name_slot()
     return name;
 }
 
-// The pointer object of `obj` (borrowed): `obj` itself, or what its "this"
-// leads to. Python code runs only for a "this" outside the instance
-// dictionary (a property, __getattr__); a "this" that such code makes afresh
-// is gone before it could be used, and is refused.
-inline PyObject* pointer_of_any(PyObject* obj)
+// A strong reference, let go at the end of its scope.
+class Ref
 {
-    for (int depth = 0; obj && depth < max_chain; ++depth)
+public:
+    Ref() = default;
+    explicit Ref(PyObject* owned)
+        : object_(owned)
     {
-        PyTypeObject* type = Py_TYPE(obj);
-        if (type == pointer_type())
+    }
+    Ref(Ref&& other)
+        : object_(other.release())
+    {
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref()
+    {
+        Py_XDECREF(object_);
+    }
+
+    PyObject* get() const
+    {
+        return object_;
+    }
+
+    PyObject* release()
+    {
+        PyObject* object = object_;
+        object_ = nullptr;
+        return object;
+    }
+
+    // Takes `owned`; the reference let go may run Python code.
+    void reset(PyObject* owned)
+    {
+        PyObject* old = object_;
+        object_ = owned;
+        Py_XDECREF(old);
+    }
+
+private:
+    PyObject* object_ = nullptr;
+};
+
+// The pointer object of `obj`: `obj` itself, or what its "this" leads to,
+// held. The look-up of a "this" may run Python code (a property,
+// __getattr__, the __eq__ of a key in the instance dictionary, a collection):
+// every link is held across it, as Python's own attribute look-up holds the
+// dictionary. A "this" that only the look-up holds was made afresh for it,
+// and is refused; an error in the look-up is a failed conversion.
+inline Ref pointer_of(PyObject* obj)
+{
+    Py_INCREF(obj);
+    Ref link(obj);
+    for (int depth = 0; link.get() && depth < max_chain; ++depth)
+    {
+        if (is_pointer_type(Py_TYPE(link.get())))
         {
-            return obj;
+            return link;
         }
-        PyObject** dict = _PyObject_GetDictPtr(obj);
-        if (dict)
-        {
-            obj = *dict ? PyDict_GetItem(*dict, this_name_slot()) : nullptr;
-            continue;
-        }
-        if (is_pointer_type(type))
-        {
-            return obj;
-        }
-        if (PyWeakref_CheckProxy(obj))
-        {
-            obj = PyWeakref_GET_OBJECT(obj);
-            obj = obj == Py_None ? nullptr : obj;
-            continue;
-        }
-        PyObject* attribute = PyObject_GetAttr(obj, this_name_slot());
-        if (!attribute)
+        PyObject* attribute = nullptr;
+        if (_PyObject_LookupAttr(link.get(), this_name_slot(), &attribute) < 0)
         {
             PyErr_Clear();
-            return nullptr;
+            return Ref();
         }
-        const bool kept = Py_REFCNT(attribute) > 1;
-        Py_DECREF(attribute);
-        obj = kept ? attribute : nullptr;
+        if (attribute && Py_REFCNT(attribute) == 1)
+        {
+            Py_DECREF(attribute);
+            attribute = nullptr;
+        }
+        link.reset(attribute);
     }
-    return nullptr;
+    return Ref();
 }
 
-// The same, quick for a pointer object and for a proxy whose "this" is in
-// its dictionary.
-inline PyObject* pointer_of(PyObject* obj)
+// SWIG's look-up, for SWIG's own code that uses it at once: what the chain
+// holds outlives the reference let go here (see pointer_of).
+inline SwigPyObject* swig_this(PyObject* obj)
 {
-    if (Py_TYPE(obj) == pointer_type())
-    {
-        return obj;
-    }
-    PyObject** dict = _PyObject_GetDictPtr(obj);
-    if (dict && *dict)
-    {
-        PyObject* found = PyDict_GetItem(*dict, this_name_slot());
-        if (found && Py_TYPE(found) == pointer_type())
-        {
-            return found;
-        }
-    }
-    return pointer_of_any(obj);
+    Ref pobj = pointer_of(obj);
+    return reinterpret_cast<SwigPyObject*>(pobj.get());
 }
 
 // The conversion from `from` to `to`, if there is one.
@@ -275,11 +330,7 @@ inline bool match(PyObject* pobj, swig_type_info* ty, Match& found)
                 return true;
             }
         }
-        pobj = sobj->next;
-        if (pobj && !is_pointer_type(Py_TYPE(pobj)))
-        {
-            return false;
-        }
+        pobj = next_link(pobj);
     }
     return false;
 }
@@ -439,9 +490,9 @@ inline int convert_held(PyObject* obj, swig_type_info* ty, Held& held)
     {
         return SWIG_OK;
     }
-    PyObject* pobj = obj ? pointer_of(obj) : nullptr;
+    Ref pobj = obj ? pointer_of(obj) : Ref();
     Match found;
-    if (!pobj || !match(pobj, ty, found))
+    if (!pobj.get() || !match(pobj.get(), ty, found))
     {
         return SWIG_ERROR;
     }
@@ -457,9 +508,9 @@ inline bool fits(PyObject* obj, swig_type_info* ty, bool live, bool none)
     {
         return none;
     }
-    PyObject* pobj = pointer_of(obj);
+    Ref pobj = pointer_of(obj);
     Match found;
-    return pobj && match(pobj, ty, found) && (!live || current_address(found.object));
+    return pobj.get() && match(pobj.get(), ty, found) && (!live || current_address(found.object));
 }
 
 // SWIG's conversion for code that uses the address at once (element copies,
@@ -482,9 +533,11 @@ inline int convert_now(PyObject* obj, void** ptr, swig_type_info* ty, int flags,
         }
         return (flags & SWIG_POINTER_NO_NULL) ? SWIG_NullReferenceError : SWIG_OK;
     }
-    PyObject* pobj = pointer_of(obj);
+    // What the chain holds outlives this reference: no Python code runs
+    // after the look-up, which refused a "this" held by nothing else.
+    Ref pobj = pointer_of(obj);
     Match found;
-    if (!pobj || !match(pobj, ty, found))
+    if (!pobj.get() || !match(pobj.get(), ty, found))
     {
         return SWIG_ERROR;
     }
@@ -531,9 +584,9 @@ inline void* take_for_delete(PyObject* obj, swig_type_info* ty, void (*deleter)(
     {
         return nullptr;
     }
-    PyObject* pobj = pointer_of(obj);
+    Ref pobj = pointer_of(obj);
     Match found;
-    if (!pobj || !match(pobj, ty, found))
+    if (!pobj.get() || !match(pobj.get(), ty, found))
     {
         status = SWIG_TypeError;
         return nullptr;
@@ -589,23 +642,29 @@ inline PointerObject* make_pointer(void* ptr, swig_type_info* ty, int own)
     return p;
 }
 
+// Stores `value` under `name` in the instance dictionary of `inst` (held by
+// the caller), or sets the attribute of an instance without one. The
+// dictionary is held across the insertion: the __eq__ of a key there may
+// run any code.
+inline int store_attribute(PyObject* inst, PyObject* name, PyObject* value)
+{
+    Ref dict(PyObject_GenericGetDict(inst, nullptr));
+    if (!dict.get())
+    {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError))
+        {
+            return -1;
+        }
+        PyErr_Clear();
+        return PyObject_SetAttr(inst, name, value);
+    }
+    return PyDict_SetItem(dict.get(), name, value);
+}
+
 // Stores `pobj` under "this" of the proxy instance `inst`.
 inline int set_this(PyObject* inst, PyObject* pobj)
 {
-    PyObject** dict = _PyObject_GetDictPtr(inst);
-    if (dict)
-    {
-        if (!*dict)
-        {
-            *dict = PyDict_New();
-            if (!*dict)
-            {
-                return -1;
-            }
-        }
-        return PyDict_SetItem(*dict, this_name_slot(), pobj);
-    }
-    return PyObject_SetAttr(inst, this_name_slot(), pobj);
+    return store_attribute(inst, this_name_slot(), pobj);
 }
 
 // A new instance of the proxy class registered for the type, without running
@@ -613,14 +672,19 @@ inline int set_this(PyObject* inst, PyObject* pobj)
 // its error is the result.
 inline PyObject* proxy_instance(SwigPyClientData* data, PyObject* pobj)
 {
+    // The code that runs may register another class, which frees this
+    // record: what the call uses is held.
     PyObject* inst = nullptr;
     if (data->newraw)
     {
-        inst = PyObject_Call(data->newraw, data->newargs, nullptr);
+        Ref function(Py_NewRef(data->newraw));
+        Ref arguments(Py_NewRef(data->newargs));
+        inst = PyObject_Call(function.get(), arguments.get(), nullptr);
     }
     else if (PyType_Check(data->newargs) && reinterpret_cast<PyTypeObject*>(data->newargs)->tp_new)
     {
-        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(data->newargs);
+        Ref held(Py_NewRef(data->newargs));
+        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(held.get());
         static PyObject* no_arguments = PyTuple_New(0);
         inst = no_arguments ? type->tp_new(type, no_arguments, nullptr) : nullptr;
     }
@@ -736,8 +800,7 @@ inline void keep_container(PyObject* result, PyObject* owner)
     {
         return;
     }
-    PyObject** dict = _PyObject_GetDictPtr(result);
-    if (dict && *dict ? PyDict_SetItem(*dict, name, owner) != 0 : PyObject_SetAttr(result, name, owner) != 0)
+    if (store_attribute(result, name, owner) != 0)
     {
         PyErr_Clear();
     }
@@ -799,7 +862,7 @@ inline bool chain_reaches(PyObject* from, PyObject* target)
         {
             return true;
         }
-        from = reinterpret_cast<SwigPyObject*>(from)->next;
+        from = next_link(from);
     }
     return false;
 }
@@ -849,7 +912,7 @@ inline PyObject* pointer_repr(PyObject* self)
         Py_XDECREF(one);
         Py_DECREF(text);
         text = joined;
-        obj = reinterpret_cast<SwigPyObject*>(obj)->next;
+        obj = next_link(obj);
     }
     return text;
 }
@@ -906,7 +969,12 @@ inline void destroy_owned(PointerObject* self)
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     Py_INCREF(destroy);
-    PyObject* result = PyCFunction_GET_FUNCTION(destroy)(PyCFunction_GET_SELF(destroy), reinterpret_cast<PyObject*>(self));
+    // The function holds what it is given: alive again for the call (it
+    // keeps no reference), as Python revives an object for its finaliser.
+    PyObject* obj = reinterpret_cast<PyObject*>(self);
+    Py_SET_REFCNT(obj, 1);
+    PyObject* result = PyCFunction_GET_FUNCTION(destroy)(PyCFunction_GET_SELF(destroy), obj);
+    Py_SET_REFCNT(obj, Py_REFCNT(obj) - 1);
     if (!result)
     {
         PyErr_WriteUnraisable(destroy);
@@ -1033,16 +1101,61 @@ inline SwigPyClientData* new_client_data(PyObject* klass)
     return data;
 }
 
+inline void free_client_data(SwigPyClientData* data)
+{
+    if (data)
+    {
+        Py_XDECREF(data->newraw);
+        Py_XDECREF(data->newargs);
+        Py_XDECREF(data->destroy);
+        // The class last: its last reference may run any code.
+        PyObject* klass = data->klass;
+        std::free(data);
+        Py_XDECREF(klass);
+    }
+}
+
+// Puts `data` on `ty` and, as SWIG does, on the types equal to it (casts
+// without a conversion) that have no record or carry `replaced`.
+inline void install_client_data(swig_type_info* ty, SwigPyClientData* data, SwigPyClientData* replaced)
+{
+    ty->clientdata = data;
+    for (swig_cast_info* cast = ty->cast; cast; cast = cast->next)
+    {
+        swig_type_info* equal = cast->type;
+        if (!cast->converter && equal && equal != ty && (!equal->clientdata || equal->clientdata == replaced))
+        {
+            install_client_data(equal, data, replaced);
+        }
+    }
+}
+
 // SWIG_TypeNewClientData: false, with the error set, for a registration that
-// could not be made, which leaves the type as it was. A replaced record is
-// kept: objects made meanwhile may use it.
+// could not be made, which leaves the type as it was. The record that a
+// registration of this layer made before is replaced wherever it is, and
+// freed: an instance being made holds what it uses of it, and no object
+// keeps it. (One that another runtime put there is left to it.)
 inline bool set_client_data(swig_type_info* ty, SwigPyClientData* data)
 {
     if (!data)
     {
         return false;
     }
-    SWIG_TypeClientData(ty, data);
+    SwigPyClientData* replaced = nullptr;
+    try
+    {
+        SwigPyClientData*& recorded = shared_state().records[ty];
+        replaced = recorded;
+        recorded = data;
+    }
+    catch (const std::bad_alloc&)
+    {
+        free_client_data(data);
+        PyErr_NoMemory();
+        return false;
+    }
+    install_client_data(ty, data, replaced);
+    free_client_data(replaced);
     return true;
 }
 
@@ -1055,7 +1168,8 @@ inline PyObject* init_shadow_instance(PyObject* args)
     {
         return nullptr;
     }
-    PyObject* current = pointer_of(obj[0]);
+    Ref held = pointer_of(obj[0]);
+    PyObject* current = held.get();
     if (!current)
     {
         if (set_this(obj[0], obj[1]) != 0)
@@ -1065,6 +1179,22 @@ inline PyObject* init_shadow_instance(PyObject* args)
         Py_RETURN_NONE;
     }
     return append_checked(current, obj[1]);
+}
+
+// SWIG_Python_SetModule: publishes this module's type table in SWIG's runtime
+// module, holding that module across what may run Python code, in a capsule
+// that frees nothing when the runtime module goes (SWIG's frees the records
+// of registered classes, which objects still use).
+inline void set_module(swig_module_info* table)
+{
+    Ref runtime(Py_XNewRef(PyImport_AddModule("swig_runtime_data" SWIG_RUNTIME_VERSION)));
+    PyObject* capsule = PyCapsule_New(table, SWIGPY_CAPSULE_NAME, nullptr);
+    if (!runtime.get() || !capsule || PyModule_AddObject(runtime.get(), "type_pointer_capsule" SWIG_TYPE_TABLE_NAME,
+            capsule) != 0)
+    {
+        Py_XDECREF(capsule);
+        PyErr_Clear();
+    }
 }
 
 // At start-up: this module joins the shared state and takes its pointer
@@ -1110,7 +1240,9 @@ inline bool start_module(PyObject* module)
 // (A statement in the registration functions, which then raise the error.)
 #define SWIG_TypeNewClientData(ty, data) if (!zandrel_binding::set_client_data(ty, data)) return NULL
 #define SWIG_Python_InitShadowInstance(args) zandrel_binding::init_shadow_instance(args)
-#define SWIG_Python_GetSwigThis(obj) reinterpret_cast<SwigPyObject*>(zandrel_binding::pointer_of(obj))
+#undef SWIG_SetModule
+#define SWIG_SetModule(clientdata, pointer) zandrel_binding::set_module(pointer)
+#define SWIG_Python_GetSwigThis(obj) zandrel_binding::swig_this(obj)
 
 // Out of memory leaves a wrapper at once, also one whose other failures give
 // NotImplemented (the comparisons and iterator arithmetic). Every argument a
