@@ -1,21 +1,17 @@
-// Argument conversion and the per-call guard.
+// Argument conversion: the per-call guard, the object a function works on,
+// and the contract that the result typemaps rely on.
 //
-// A wrapped argument is converted in two steps. Its conversion (SWIG's "in"
-// phase, where Python code may run: a "this" property, a sequence's
-// __getitem__, a collection that frees objects) finds its pointer object and
-// holds it, with no allocation: a reference and a count in the pointer
-// object. Only after the last conversion of the call ("check" phase) are the
-// addresses resolved, so no address is taken before Python code that could
-// move or free what it points to; the held objects are let go when the
-// wrapper returns.
+// A wrapped argument is held from its conversion and its address resolved
+// after the call's last conversion (see lookup.i). Value types converted by
+// an AsPtr method (strings, vectors, arrays) take the same path for a
+// wrapped object, and a value of the call's own for any other.
+
+// SWIG's traits give the type record of a bound class.
+%include <std_common.i>
+%fragment("StdTraits");
 
 %{
 namespace zandrel_binding {
-
-// The type record of a bound class T, or null; defined with the container
-// support (SWIG's traits).
-template<class T>
-swig_type_info* descriptor_of();
 
 // A value argument that is either a wrapped object (held, resolved with the
 // call's other addresses) or made from a Python object for this call.
@@ -41,7 +37,7 @@ struct Value
         {
             return SWIG_OK;
         }
-        if (swig_type_info* ty = descriptor_of<T>())
+        if (swig_type_info* ty = swig::type_info<T>())
         {
             if (Ref pobj = pointer_of(obj); pobj.get())
             {
@@ -79,88 +75,6 @@ struct Value
     }
 };
 
-// Strings are made in place: no allocation for the object, none at all for
-// a short one.
-template<>
-struct Value<std::string>
-{
-    std::string value;
-    bool set = false;
-
-    int convert(PyObject* obj, int (*)(PyObject*, std::string**));
-
-    bool none() const
-    {
-        return !set;
-    }
-
-    std::string* resolve()
-    {
-        return set ? &value : nullptr;
-    }
-};
-
-// Reads a str as UTF-8 without copying it: SWIG_TypeError for anything else
-// (a str that cannot be encoded included), SWIG_MemoryError with MemoryError
-// set when its UTF-8 form cannot be made.
-inline int utf8_of(PyObject* obj, const char** data, Py_ssize_t* size)
-{
-    if (!PyUnicode_Check(obj))
-    {
-        return SWIG_TypeError;
-    }
-    *data = PyUnicode_AsUTF8AndSize(obj, size);
-    if (*data)
-    {
-        return SWIG_OK;
-    }
-    if (PyErr_ExceptionMatches(PyExc_MemoryError))
-    {
-        return SWIG_MemoryError;
-    }
-    PyErr_Clear();
-    return SWIG_TypeError;
-}
-
-// A str stored in `out` (when given) as UTF-8: SWIG_OK, or the error code
-// of utf8_of, or SWIG_MemoryError with MemoryError set when the copy cannot
-// be made.
-inline int string_from_python(PyObject* obj, std::string* out)
-{
-    const char* data = nullptr;
-    Py_ssize_t size = 0;
-    const int res = utf8_of(obj, &data, &size);
-    if (!SWIG_IsOK(res) || !out)
-    {
-        return res;
-    }
-    try
-    {
-        out->assign(data, static_cast<size_t>(size));
-    }
-    catch (const std::exception&)
-    {
-        PyErr_NoMemory();
-        return SWIG_MemoryError;
-    }
-    return SWIG_OK;
-}
-
-inline int Value<std::string>::convert(PyObject* obj, int (*)(PyObject*, std::string**))
-{
-    if (obj == Py_None)
-    {
-        return SWIG_OK;
-    }
-    const int res = string_from_python(obj, &value);
-    if (!SWIG_IsOK(res))
-    {
-        return res;
-    }
-    set = true;
-    return SWIG_NEWOBJ;
-}
-
 // The result of an overload test: a test that runs out of memory lets the
 // overload be chosen, and its conversion reports MemoryError.
 inline int tested(int res)
@@ -179,66 +93,15 @@ inline int tested(int res)
 }
 
 } // namespace zandrel_binding
+
+// The object a method works on, as the result typemaps use it: SWIG's
+// argument 1, whose typemaps below hold its pointer object for the call in
+// `held1` and resolve its address into `arg1`; `swig_obj[0]` is the Python
+// object the caller gave. A result typemap of a method may rely on these.
+#define ZANDREL_SELF_HELD held1
+#define ZANDREL_SELF arg1
+#define ZANDREL_SELF_ARGUMENT swig_obj[0]
 %}
-
-// Strings: a str, as UTF-8 with every character, or None (a null reference).
-// No wrapped pointer is taken for a string. Defined before std_string.i,
-// whose definition of the same fragment is then ignored.
-%fragment(SWIG_AsPtr_frag(std::string), "header") {
-SWIGINTERN int SWIG_AsPtr_std_string(PyObject* obj, std::string** val)
-{
-    if (obj == Py_None)
-    {
-        if (val)
-        {
-            *val = 0;
-        }
-        return SWIG_OLDOBJ;
-    }
-    if (!val)
-    {
-        return zandrel_binding::string_from_python(obj, 0);
-    }
-    *val = new (std::nothrow) std::string();
-    if (!*val)
-    {
-        PyErr_NoMemory();
-        return SWIG_MemoryError;
-    }
-    const int res = zandrel_binding::string_from_python(obj, *val);
-    if (!SWIG_IsOK(res))
-    {
-        delete *val;
-        *val = 0;
-        return res;
-    }
-    return SWIG_NEWOBJ;
-}
-}
-
-// A str given as an element (of a vector of strings): copied into its place.
-%fragment(SWIG_AsVal_frag(std::string), "header", fragment=SWIG_AsPtr_frag(std::string)) {
-SWIGINTERN int SWIG_AsVal_std_string(PyObject* obj, std::string* val)
-{
-    return zandrel_binding::string_from_python(obj, val);
-}
-}
-
-// Every std::string that reaches Python (field getters, vector elements,
-// iterators) is decoded here. Stock SWIG hands out a bare char pointer into
-// the string when it is longer than INT_MAX; that pointer dangles as soon as
-// the string changes, so refuse instead.
-%fragment(SWIG_From_frag(std::string), "header") {
-SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
-{
-    if (value.size() > static_cast<size_t>(INT_MAX))
-    {
-        PyErr_SetString(PyExc_OverflowError, "string too long to convert");
-        return NULL;
-    }
-    return PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "surrogateescape");
-}
-}
 
 // Value types converted by an AsPtr method (strings, vectors, arrays): a
 // wrapped object is held and resolved with the call's other addresses; any
@@ -303,9 +166,15 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 %typemap(in, noblock=1) SWIGTYPE *self (zandrel_binding::Held held, int res = 0),
                         SWIGTYPE const *self (zandrel_binding::Held held, int res = 0) {
   if ((($disown) & SWIG_POINTER_DISOWN) != 0) {
-    held.address = zandrel_binding::take_for_delete($input, $descriptor, &zandrel_binding::destroy< $*ltype >, res);
-    if (res == zandrel_binding::nothing_to_delete) {
+    switch (zandrel_binding::take_for_delete($input, $descriptor, &zandrel_binding::destroy< $*ltype >, held.address)) {
+    case zandrel_binding::Deletion::leave:
       Py_RETURN_NONE;
+    case zandrel_binding::Deletion::refuse:
+      res = SWIG_TypeError;
+      break;
+    case zandrel_binding::Deletion::free:
+      res = SWIG_OK;
+      break;
     }
   } else {
     res = zandrel_binding::convert_held($input, $descriptor, held);
@@ -324,7 +193,7 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
   }
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE *self, SWIGTYPE const *self {
-  $1 = zandrel_binding::fits($input, $descriptor, true, false);
+  $1 = zandrel_binding::fits($input, $descriptor, zandrel_binding::fit_live);
 }
 
 // -- other wrapped arguments --------------------------------------------------------
@@ -380,14 +249,14 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 %typemap(freearg) SWIGTYPE *, SWIGTYPE &, const SWIGTYPE &, SWIGTYPE &&, const SWIGTYPE && "";
 
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE * {
-  $1 = zandrel_binding::fits($input, $descriptor, false, true);
+  $1 = zandrel_binding::fits($input, $descriptor, zandrel_binding::fit_none);
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE &, const SWIGTYPE &, SWIGTYPE &&,
                                                                   const SWIGTYPE && {
-  $1 = zandrel_binding::fits($input, $descriptor, false, false);
+  $1 = zandrel_binding::fits($input, $descriptor, zandrel_binding::fit_type);
 }
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE {
-  $1 = zandrel_binding::fits($input, $&descriptor, false, false);
+  $1 = zandrel_binding::fits($input, $&descriptor, zandrel_binding::fit_type);
 }
 
 // -- results ---------------------------------------------------------------------------
@@ -395,9 +264,9 @@ SWIGINTERN PyObject* SWIG_From_std_string(const std::string& value)
 // result that cannot be wrapped is freed; a result by value is copied
 // without letting an exception out.
 %typemap(out, noblock=1) SWIGTYPE &, SWIGTYPE && {
-  $result = zandrel_binding::new_view(held1, %as_voidptr($1), $descriptor);
+  $result = zandrel_binding::new_view(ZANDREL_SELF_HELD, %as_voidptr($1), $descriptor);
   if (!$result) ZANDREL_RESULT_FAIL
-  zandrel_binding::keep_container($result, swig_obj[0]);
+  zandrel_binding::keep_container($result, ZANDREL_SELF_ARGUMENT);
 }
 %typemap(out, noblock=1) SWIGTYPE * {
   $result = zandrel_binding::new_object($1, $descriptor, $owner | %newpointer_flags);

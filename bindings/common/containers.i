@@ -339,12 +339,6 @@ private:
 %fragment("SwigPyIterator_T", "header", fragment="SwigPyIterator", fragment="StdTraits") {
 namespace zandrel_binding {
 
-template<class T>
-swig_type_info* descriptor_of()
-{
-    return swig::type_info<T>();
-}
-
 template<class Container>
 size_t container_size(const void* container)
 {
@@ -398,22 +392,30 @@ PyObject* new_iterator(const Held& container, const Container* self, Py_ssize_t 
     return new_object(iterator, swig::SwigPyIterator::descriptor(), SWIG_POINTER_OWN);
 }
 
-// The position of a forward iterator of `self` given to erase or insert:
-// 0 on success, -1 for an iterator of another container, -2 for a position
-// outside the container as it is now (its end included).
+// Where a forward iterator given to erase or insert of a container is.
+enum class Position
+{
+    // in the container as it is now, its end included
+    inside,
+    // an iterator of another container, or a reverse one
+    elsewhere,
+    // outside the container as it is now
+    out_of_range,
+};
+
 template<class Container>
-int position(const swig::SwigPyIterator& iterator, const Container* self, size_t* index)
+Position position(const swig::SwigPyIterator& iterator, const Container* self, size_t* index)
 {
     if (iterator.access() != iterator_access<Container, false>() || iterator.container() != self)
     {
-        return -1;
+        return Position::elsewhere;
     }
     if (iterator.index() < 0 || static_cast<size_t>(iterator.index()) > self->size())
     {
-        return -2;
+        return Position::out_of_range;
     }
     *index = static_cast<size_t>(iterator.index());
-    return 0;
+    return Position::inside;
 }
 
 // An element of a container returned by reference: a view of a message that
@@ -498,11 +500,25 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
 %typemap(out, noblock=1) swig::SwigPyIterator *incr, swig::SwigPyIterator *decr, swig::SwigPyIterator *advance,
                          swig::SwigPyIterator & {
   (void)$1;
-  $result = swig_obj[0];
+  $result = ZANDREL_SELF_ARGUMENT;
   Py_INCREF($result);
 }
 
 %include <std_container.i>
+
+// front, back and pop_back of an empty container are undefined in C++.
+%define ZANDREL_NONEMPTY_ACCESS(method)
+%exception method {
+    if (ZANDREL_SELF->empty())
+    {
+        SWIG_exception_fail(SWIG_IndexError, "index out of range");
+    }
+    $action
+}
+%enddef
+ZANDREL_NONEMPTY_ACCESS(front)
+ZANDREL_NONEMPTY_ACCESS(back)
+ZANDREL_NONEMPTY_ACCESS(pop_back)
 
 // An element of a vector of messages is a view that finds its element again.
 #undef %swig_container_methods
@@ -524,7 +540,7 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
     }
 
     %typemap(out, fragment="SwigPyIterator_T", noblock=1) value_type& __getitem__, value_type& front, value_type& back {
-      $result = zandrel_binding::element_result(held1, swig_obj[0], arg1, $1);
+      $result = zandrel_binding::element_result(ZANDREL_SELF_HELD, ZANDREL_SELF_ARGUMENT, ZANDREL_SELF, $1);
       if (!$result) ZANDREL_RESULT_FAIL
     }
   }
@@ -540,11 +556,13 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
   class const_reverse_iterator;
 
   %typemap(out, noblock=1, fragment="SwigPyIterator_T") iterator, const_iterator {
-    $result = zandrel_binding::new_iterator(held1, arg1, %static_cast($1, const $type &) - arg1->begin(), false);
+    $result = zandrel_binding::new_iterator(ZANDREL_SELF_HELD, ZANDREL_SELF,
+        %static_cast($1, const $type &) - ZANDREL_SELF->begin(), false);
     if (!$result) ZANDREL_RESULT_FAIL
   }
   %typemap(out, noblock=1, fragment="SwigPyIterator_T") reverse_iterator, const_reverse_iterator {
-    $result = zandrel_binding::new_iterator(held1, arg1, (%static_cast($1, const $type &).base() - arg1->begin()) - 1, true);
+    $result = zandrel_binding::new_iterator(ZANDREL_SELF_HELD, ZANDREL_SELF,
+        (%static_cast($1, const $type &).base() - ZANDREL_SELF->begin()) - 1, true);
     if (!$result) ZANDREL_RESULT_FAIL
   }
   %typemap(in, noblock=1, fragment="SwigPyIterator_T") iterator (zandrel_binding::Held held, int res = 0),
@@ -558,22 +576,24 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
     {
       swig::SwigPyIterator *iter = %reinterpret_cast(held$argnum.resolve(), swig::SwigPyIterator *);
       size_t index = 0;
-      res$argnum = iter ? zandrel_binding::position(*iter, arg1, &index) : -1;
-      if (res$argnum == -1) {
+      switch (iter ? zandrel_binding::position(*iter, ZANDREL_SELF, &index) : zandrel_binding::Position::elsewhere) {
+      case zandrel_binding::Position::elsewhere:
         %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
-      } else if (res$argnum != 0) {
+      case zandrel_binding::Position::out_of_range:
         SWIG_exception_fail(SWIG_IndexError, "iterator out of range");
+      case zandrel_binding::Position::inside:
+        break;
       }
-      $1 = arg1->begin() + index;
+      $1 = ZANDREL_SELF->begin() + index;
     }
   }
   %typecheck(%checkcode(ITERATOR), noblock=1, fragment="SwigPyIterator_T") iterator, const_iterator {
-    $1 = zandrel_binding::fits($input, swig::SwigPyIterator::descriptor(), true, false);
+    $1 = zandrel_binding::fits($input, swig::SwigPyIterator::descriptor(), zandrel_binding::fit_live);
   }
 
   // The iterator is made from the container's pointer object held for the call.
   %typemap(in, numinputs=0, noblock=1) PyObject **PYTHON_SELF {
-    $1 = &held1.object;
+    $1 = &ZANDREL_SELF_HELD.object;
   }
   %newobject iterator(PyObject **PYTHON_SELF);
   %extend {
@@ -608,21 +628,8 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
   }
 %enddef
 
-%include <std_string.i>
 %include <std_vector.i>
 %include <std_array.i>
-
-// -- strings as results -----------------------------------------------------------
-// The getters fail cleanly when the string cannot be converted; a str is a
-// copy, not a view.
-%typemap(out, noblock=1, fragment=SWIG_From_frag(std::string)) std::string {
-  $result = SWIG_From_std_string($1);
-  if (!$result) ZANDREL_RESULT_FAIL
-}
-%typemap(out, noblock=1, fragment=SWIG_From_frag(std::string)) std::string const & {
-  $result = SWIG_From_std_string(*$1);
-  if (!$result) ZANDREL_RESULT_FAIL
-}
 
 // -- slices ---------------------------------------------------------------------------
 // SWIG's slice code assigns from its source while it writes the target, and

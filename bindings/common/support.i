@@ -182,38 +182,6 @@ public:
     }
 }
 
-// Every __getitem__ (sequences and the vector and array classes alike).
-%exception __getitem__ {
-    try
-    {
-        $action
-    }
-    catch (const std::out_of_range&)
-    {
-        SWIG_exception_fail(SWIG_IndexError, "index out of range");
-    }
-    catch (const std::invalid_argument&)
-    {
-        SWIG_exception_fail(SWIG_TypeError, "invalid argument");
-    }
-    catch (const zandrel_binding::type_error& e)
-    {
-        SWIG_exception_fail(SWIG_TypeError, e.what());
-    }
-    catch (const std::bad_alloc&)
-    {
-        ZANDREL_OUT_OF_MEMORY
-    }
-    catch (const std::length_error&)
-    {
-        ZANDREL_OUT_OF_MEMORY
-    }
-    catch (const std::exception& e)
-    {
-        SWIG_exception_fail(SWIG_RuntimeError, e.what());
-    }
-}
-
 // ZANDREL_SEQUENCE(Type, qualified type): the sequence block of a structure.
 %define ZANDREL_SEQUENCE(NAME, TYPE...)
 %template(_ ## NAME ## Seq) eprosima::fastdds::dds::LoanableTypedCollection<TYPE, std::false_type>;
@@ -256,7 +224,7 @@ struct Sample
             held.hold(found);
             return SWIG_OK;
         }
-        if (pobj.get() && match(pobj.get(), void_type, found) && is_live(current_address(found.object), message_type))
+        if (pobj.get() && match(pobj.get(), void_type, found) && is_live_sample(current_address(found.object), message_type))
         {
             held.hold(found);
             from_create_data = true;
@@ -270,14 +238,8 @@ struct Sample
     void* resolve(swig_type_info* message_type, int& res)
     {
         void* p = held.resolve();
-        res = !from_create_data || is_live(p, message_type) ? SWIG_OK : SWIG_TypeError;
+        res = !from_create_data || is_live_sample(p, message_type) ? SWIG_OK : SWIG_TypeError;
         return p;
-    }
-
-    static bool is_live(void* p, swig_type_info* message_type)
-    {
-        auto it = p ? live_samples().find(p) : live_samples().end();
-        return it != live_samples().end() && it->second == message_type;
     }
 };
 
@@ -294,7 +256,7 @@ PyObject* new_sample(Support* support, void* sample, swig_type_info* message_typ
     {
         try
         {
-            live_samples()[sample] = message_type;
+            record_sample(sample, message_type);
         }
         catch (const std::bad_alloc&)
         {
@@ -340,7 +302,7 @@ PyObject* new_sample(Support* support, void* sample, swig_type_info* message_typ
   }
 }
 %typemap(out, noblock=1) void *create_data {
-  $result = zandrel_binding::new_sample(arg1, $1, $descriptor(TYPE *), $descriptor(void *));
+  $result = zandrel_binding::new_sample(ZANDREL_SELF, $1, $descriptor(TYPE *), $descriptor(void *));
   if (!$result) ZANDREL_RESULT_FAIL
 }
 // delete_data frees only samples from create_data, each once.
@@ -355,10 +317,10 @@ PyObject* new_sample(Support* support, void* sample, swig_type_info* message_typ
 }
 %typemap(check, noblock=1, match="in") void *sample_to_free {
   $1 = held$argnum.resolve();
-  if (!zandrel_binding::Sample::is_live($1, $descriptor(TYPE *))) {
+  if (!zandrel_binding::is_live_sample($1, $descriptor(TYPE *))) {
     %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
   }
-  zandrel_binding::live_samples().erase($1);
+  zandrel_binding::forget_sample($1);
 }
 %enddef
 

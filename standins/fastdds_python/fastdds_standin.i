@@ -38,29 +38,9 @@
 
 %feature("autodoc", "1");
 
-// Translate C++ exceptions raised by our helpers into Python exceptions.
-%exception {
-    try
-    {
-        $action
-    }
-    catch (const std::invalid_argument& e)
-    {
-        SWIG_exception(SWIG_ValueError, e.what());
-    }
-    catch (const std::length_error& e)
-    {
-        SWIG_exception(SWIG_ValueError, e.what());
-    }
-    catch (const std::bad_alloc& e)
-    {
-        SWIG_exception(SWIG_MemoryError, e.what());
-    }
-    catch (const std::exception& e)
-    {
-        SWIG_exception(SWIG_RuntimeError, e.what());
-    }
-}
+// The package's one mapping of C++ exceptions to Python's (in both builds:
+// it is no part of the runtime).
+%include "errors.i"
 
 #ifdef ZANDREL_STOCK_RUNTIME
 // Test only: SWIG's own runtime, as the Fast DDS binding has (stock_runtime.i).
@@ -71,7 +51,11 @@
 // or endless chains are refused), and the object a function works on is held
 // for the call. delete_ clears the address it frees, so that neither this
 // module nor another ever reads it again.
-%include "pointer_objects.i"
+%include "shared_state.i"
+%include "pointer_type.i"
+%include "lookup.i"
+%include "registration.i"
+%include "results.i"
 %include "arguments.i"
 #endif
 
@@ -137,7 +121,7 @@ static void eprosima_fastdds_rtps_SerializedPayload_t_length_set(
 {
     if (length > self->max_size)
     {
-        throw std::length_error(
+        throw std::invalid_argument(
                   "length " + std::to_string(length) + " exceeds max_size " +
                   std::to_string(self->max_size));
     }
@@ -174,7 +158,8 @@ struct SerializedPayload_t
     %mutable;
 
     %extend {
-        // Checked: setting a length larger than max_size raises ValueError.
+        // Checked: setting a length larger than max_size raises ValueError
+        // (a value refused, not a size no container holds).
         uint32_t length;
 
         %feature("autodoc", "get_data(self) -> bytes") get_data;
@@ -190,7 +175,7 @@ struct SerializedPayload_t
         {
             if (bytes_size > $self->max_size)
             {
-                throw std::length_error(
+                throw std::invalid_argument(
                           "data of " + std::to_string(bytes_size) +
                           " bytes does not fit in payload of max_size " +
                           std::to_string($self->max_size));

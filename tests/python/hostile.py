@@ -1,5 +1,6 @@
 """Running a hostile program: a snippet in a fresh interpreter, with or
-without the proxy modules.
+without the proxy modules, and what the programs of several test files
+share.
 
 A signal, a sanitizer report, a hang, an exit status other than 0 or a
 snippet that stops early fails the program. Flat programs import only the
@@ -106,3 +107,156 @@ def check(snippet, flat=False, timeout=60, **names):
     # Without the proxy classes SWIG reports, on stdout, the owners it cannot free.
     assert "\nsurvived\n" in "\n" + result.stdout, result.stdout[-4000:] + result.stderr[-4000:]
     assert "Sanitizer" not in result.stderr and "runtime error" not in result.stderr, result.stderr[-4000:]
+
+# Reuses freed memory, for the cases that drop an owner.
+CHURN = """
+def churn():
+    # Reuse freed memory, so that a view into a freed owner would read garbage.
+    gc.collect()
+    return [ext.new_Header() for _ in range(64)] + [ext.new_BaseDataType() for _ in range(64)]
+"""
+
+# Arguments that run code while they are converted, and what that code does
+# to a vector; run() puts them before a snippet.
+HOSTILE = """
+import collections
+import importlib
+import os
+import threading
+import traceback
+
+
+def perform(act):
+    try:
+        act()
+    except BaseException:
+        # An act that fails would pass for an argument the call refused.
+        traceback.print_exc()
+        os._exit(70)
+
+
+class Hostile:
+    # A sequence that runs `act` each time it is measured.
+    def __init__(self, items, act):
+        self.items, self.act = items, act
+
+    def __len__(self):
+        perform(self.act)
+        return len(self.items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+class Sneaky:
+    # Stands for `target`; its "this" runs `act` each time it is looked up.
+    __slots__ = ("target", "act")
+
+    def __init__(self, target, act):
+        self.target, self.act = target, act
+
+    @property
+    def this(self):
+        perform(self.act)
+        return self.target.this
+
+
+def grows(vector):
+    # Moves the elements to a new buffer and frees the old one.
+    return lambda: vector.reserve(vector.capacity() + 1)
+
+
+def shrinks(vector):
+    return vector.clear
+
+
+ACTS = dict(grows=grows, shrinks=shrinks)
+REFUSED = (TypeError, ValueError, IndexError)
+
+
+def from_call(at, act):
+    # Runs act at the at-th call and every later one: the overload
+    # dispatcher may read an argument before the conversion does.
+    calls = [0]
+
+    def run():
+        calls[0] += 1
+        if calls[0] >= at:
+            act()
+    return run
+
+
+def outcome(function, *args):
+    # The result, or the clean refusal; anything else propagates.
+    try:
+        return function(*args)
+    except REFUSED as e:
+        return e
+"""
+
+
+def run(snippet, prelude=HOSTILE, flat=False, **names):
+    check(prelude + textwrap.dedent(snippet), flat=flat, **names)
+
+
+# The bytes the C and C++ heaps hold, for the cases that bound a growth.
+MEMORY = """
+import ctypes
+
+
+class MallInfo(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                "arena ordblks smblks hblks hblkhd usmblks fsmblks uordblks fordblks keepcost".split()]
+
+
+def allocated():
+    # Bytes the C and C++ heaps hold, from the sanitizer's allocator when there is one.
+    process = ctypes.CDLL(None)
+    if hasattr(process, "__sanitizer_get_current_allocated_bytes"):
+        process.__sanitizer_get_current_allocated_bytes.restype = ctypes.c_size_t
+        return process.__sanitizer_get_current_allocated_bytes()
+    process.mallinfo2.restype = MallInfo
+    info = process.mallinfo2()
+    return info.uordblks + info.hblkhd
+
+
+MB = 1 << 20
+"""
+
+
+# Every function of the Fast DDS binding stand-in, given one object.
+STANDIN_CALLS = """
+import time
+import fastdds_standin as fds
+raw = fds._fastdds_standin
+
+
+def cleanly(function, *args):
+    # Returns or raises an exception other than SystemError, within a bounded time.
+    start = time.monotonic()
+    try:
+        function(*args)
+    except SystemError:
+        raise
+    except Exception:
+        pass
+    assert time.monotonic() - start < 5, function
+
+
+def every_function(obj):
+    # Every function of the stand-in with obj first, and repr. swiginit comes
+    # last, given a pointer object to chain: with anything else it fails on
+    # its own (see the test of swiginit).
+    names = [n for n in dir(raw) if callable(getattr(raw, n)) and not n.startswith("__")
+             and not n.endswith("_swigregister") and n != "SWIG_PyInstanceMethod_New"]
+    for name in names:
+        if not name.endswith("_swiginit"):
+            for args in ((obj,), (obj, 1), (obj, b"x")):
+                cleanly(getattr(raw, name), *args)
+    for text in (repr, str):
+        cleanly(text, obj)
+        cleanly(text, getattr(obj, "this", obj))
+    for name in names:
+        if name.endswith("_swiginit"):
+            cleanly(getattr(raw, name), obj, fds.SerializedPayload_t(8).this)
+"""

@@ -1,4 +1,6 @@
-"""Out of memory in a flat function is MemoryError: nothing aborts, nothing leaks.
+"""The exceptions a wrapper raises (errors.i): one mapping of C++ exceptions
+to Python's, and out of memory in a flat function is MemoryError: nothing
+aborts, nothing leaks.
 
 Every case runs in a fresh interpreter with the allocation-failure injector
 (tests/support/failalloc.cpp) preloaded. A case is a call of a flat
@@ -13,7 +15,9 @@ keeps from a first use is not counted.
 A sweep fails the 1st, 2nd, 3rd ... C++ allocation of the call until the call
 makes no more: at each step the call raises MemoryError or completes
 correctly. A process that dies (std::terminate, a signal) is restarted after
-the step that killed it, so one run lists every fault of a case.
+the step that killed it, so one run lists every fault of a case. (The
+injector is not used under a sanitizer or valgrind, which own the allocation
+functions.)
 """
 
 import importlib
@@ -26,10 +30,8 @@ import textwrap
 
 import pytest
 
-from conftest import INSTRUMENTED
+from conftest import ext, fds, msp
 from module_layouts import MODULES, VECTOR_MEMBERS
-
-pytestmark = pytest.mark.skipif(INSTRUMENTED, reason="the sanitizer or valgrind owns the allocation functions")
 
 CXX, C = 1, 2  # the injector's kinds: operator new, malloc and its relatives
 
@@ -647,3 +649,38 @@ def test_a_sequence_that_cannot_be_allocated_keeps_no_memory(failalloc):
     record = json.loads(result.stdout)
     assert record["outcome"] == "MemoryError" and record["fired"] == 1, record
     assert record["leaked"] == 0 and record["growth_kb"] < 64 * 1024, record
+
+
+# -- one mapping of C++ exceptions --------------------------------------------------------
+# (the call, the Python exception, its text): std::length_error is a size that
+# no container holds, MemoryError as Python's own containers report it; the
+# stand-in refuses a payload length as a value (ValueError).
+def _sequence(count):
+    sequence = ext.new_TimeSeq(count)
+    fds.loanable_collection_set_length(sequence, count)
+    return sequence
+
+
+MAPPED = [
+    ("ext.double_vector_reserve(ext.new_double_vector(), 2 ** 62)", MemoryError, "out of memory"),
+    ("ext.double_vector_resize(ext.new_double_vector(), 2 ** 61)", MemoryError, "out of memory"),
+    ("msp.double_vector([1.0]).resize(2 ** 61, 0.5)", MemoryError, "out of memory"),
+    ("msp.double_vector([1.0])[3]", IndexError, "index out of range"),
+    ("ext.double_vector___getitem__(ext.new_double_vector(), -1)", IndexError, "index out of range"),
+    ("ext.TimeSeq___getitem__(_sequence(2), 2)", IndexError, "index out of range"),
+    ("msp.double_vector([1.0]).end().value()", IndexError, "iterator out of range"),
+    ("msp.double_vector([1.0])[::0]", ValueError, "slice step cannot be zero"),
+    ("msp.double_vector([1.0]).begin().distance(msp.double_vector([1.0]).begin())", TypeError,
+     "iterators of different containers"),
+    ("msp.double_vector([1.0])['a':]", TypeError, "slice indices must be integers or None"),
+    ("setattr(fds.SerializedPayload_t(4), 'length', 5)", ValueError, "length 5 exceeds max_size 4"),
+    ("fds.SerializedPayload_t(1).set_data(b'xy')", ValueError, "data of 2 bytes does not fit in payload of max_size 1"),
+]
+
+
+@pytest.mark.parametrize("code, error, text", MAPPED, ids=[m[0] for m in MAPPED])
+def test_one_mapping_of_cpp_exceptions(code, error, text):
+    with pytest.raises(error) as raised:
+        eval(code, dict(ext=ext, fds=fds, msp=msp, _sequence=_sequence))
+    assert type(raised.value) is error and str(raised.value) == text
+

@@ -4,6 +4,8 @@ import pytest
 
 from conftest import (XCDR, XCDR2, arg_text, ext, fds, msp, null_text, overload_text, raises_exactly,
                       representation, run_python)
+from hostile import run
+from module_layouts import MODULES
 
 TYPES = ["Time", "Header", "BaseDataType"]
 
@@ -282,3 +284,82 @@ def test_create_data_without_a_sample(failalloc, support, fail, expected):
     """ % (failalloc, support, support, support, fail, support), env={"LD_PRELOAD": failalloc})
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == [expected, expected]
+
+
+# -- support operations whose sample or payload is dropped by a later argument ----------
+# A message type of every module with a field whose contents live on the heap.
+# The value of that field is an expression in i.
+SAMPLES = [
+    ("motor_service_py", "MotorService_Response", "message", "str(i) * 40"),
+    ("motor_cfg_service_py", "MotorCfgGroupReply", "err_msg", "str(i) * 40"),
+    ("policy_service_py", "PolicyChange_Response", "err_msg", "str(i) * 40"),
+    ("load_map_py", "LoadMap_Request", "map_path", "str(i) * 40"),
+    ("set_mode_py", "SetMode_Request", "mode", "str(i) * 40"),
+    ("matrix_base_py", "DoubleMatrix", "data", "[float(i)] * 40"),
+    ("tactile_sensor_py", "TactileSensorSurface", "sensor_name", "str(i) * 40"),
+    ("get_current_action_py", "GetCurrentAction_Response", "action_name", "str(i) * 40"),
+    ("pellux_cmd_py", "Header", "frame_id", "str(i) * 40"),
+    ("locomotion_cmd_py", "Header", "frame_id", "str(i) * 40"),
+    ("algorithm_state_py", "BaseDataType", "arg_string", "[str(i) * 40]"),
+    ("algorithm_cmd_py", "AlgorithmCmd", "name", "str(i) * 40"),
+]
+
+
+def test_every_module_has_a_sample():
+    assert sorted(s[0] for s in SAMPLES) == sorted(m.name[1:] for m in MODULES)
+
+
+@pytest.mark.parametrize("module, name, field, value", SAMPLES, ids=[s[0] for s in SAMPLES])
+def test_a_support_operation_whose_sample_is_dropped_by_a_later_argument(module, name, field, value):
+    run("""
+        import fastdds_standin as fds
+        mod = importlib.import_module("{module}")
+        rep = fds.DataRepresentationId_t(fds.XCDR2_DATA_REPRESENTATION)
+        support = mod.{name}PubSubType()
+
+
+        def sample(i=7):
+            m = mod.{name}()
+            m.{field}({value})
+            return m
+
+
+        expected = sample()
+        size = support.calculate_serialized_size(expected, rep)
+        written = fds.SerializedPayload_t(size)
+        assert support.serialize(expected, written, rep)
+        key = support.compute_key(expected, fds.InstanceHandle_t())
+        DROPS = dict(this_none=lambda o: setattr(o, "this", None), del_this=lambda o: delattr(o, "this"),
+                     destroyed=lambda o: o.__swig_destroy__(o))
+
+
+        def at_read(at, victim, drop):
+            # Drops the victim at the at-th look-up, then fills the memory it had.
+            reads = [0]
+
+            def act():
+                reads[0] += 1
+                if reads[0] == at:
+                    drop(victim)
+                    gc.collect()
+                    kept.append([sample(i) for i in range(100, 164)])
+            return act
+
+
+        kept = []
+        for drop in DROPS.values():
+            for at in (1, 2, 3):
+                m, payload = sample(), fds.SerializedPayload_t(size)
+                result = outcome(support.serialize, m, Sneaky(payload, at_read(at, m, drop)), rep)
+                assert isinstance(result, REFUSED) or result is True and payload.get_data() == written.get_data()
+                m = sample()
+                result = outcome(support.calculate_serialized_size, m, Sneaky(rep, at_read(at, m, drop)))
+                assert isinstance(result, REFUSED) or result == size, result
+                m = sample()
+                result = outcome(support.compute_key, m, Sneaky(fds.InstanceHandle_t(), at_read(at, m, drop)))
+                assert isinstance(result, REFUSED) or result == key, result
+                payload, back = fds.SerializedPayload_t(size), mod.{name}()
+                payload.set_data(written.get_data())
+                result = outcome(support.deserialize, payload, Sneaky(back, at_read(at, payload, drop)))
+                assert isinstance(result, REFUSED) or result is True and back == expected, result
+    """, module=module, name=name, field=field, value=value)

@@ -1,0 +1,116 @@
+// The objects that a function returns: owners, copies, and views that keep
+// their owner.
+//
+// An owned result that cannot be wrapped is freed; a result by value is
+// copied without letting an exception out; a reference into the object a
+// function works on is a view of it, which holds its owner and finds its
+// place again at every use, and whose proxy keeps the owner's proxy.
+
+%{
+namespace zandrel_binding {
+
+// The result object for the pointer object `p` (a new reference, consumed):
+// the proxy instance when a class is registered for its type, else `p`.
+inline PyObject* wrap(PointerObject* p, int flags)
+{
+    SwigPyClientData* data = p->ty ? static_cast<SwigPyClientData*>(p->ty->clientdata) : nullptr;
+    if (!data || (flags & SWIG_POINTER_NOSHADOW))
+    {
+        return reinterpret_cast<PyObject*>(p);
+    }
+    PyObject* inst = proxy_instance(data, reinterpret_cast<PyObject*>(p));
+    Py_DECREF(p);
+    return inst;
+}
+
+// SWIG_NewPointerObj. An object to be owned that cannot be wrapped is freed
+// with `deleter` when one is given.
+inline PyObject* new_pointer_object(void* ptr, swig_type_info* ty, int flags, void (*deleter)(void*) = nullptr)
+{
+    if (!ptr)
+    {
+        Py_RETURN_NONE;
+    }
+    PointerObject* p = make_pointer(ptr, ty, (flags & SWIG_POINTER_OWN) ? SWIG_POINTER_OWN : 0);
+    if (!p)
+    {
+        if ((flags & SWIG_POINTER_OWN) && deleter)
+        {
+            deleter(ptr);
+        }
+        return nullptr;
+    }
+    p->deleter = deleter;
+    return wrap(p, flags);
+}
+
+template<class T>
+PyObject* new_object(T* ptr, swig_type_info* ty, int flags)
+{
+    return new_pointer_object(const_cast<void*>(static_cast<const void*>(ptr)), ty, flags,
+            &destroy<typename std::remove_cv<T>::type>);
+}
+
+// A copy of `value` owned by its wrapper (a result by value).
+template<class T>
+PyObject* new_copy(const T& value, swig_type_info* ty)
+{
+    T* copy = nullptr;
+    try
+    {
+        copy = new T(value);
+    }
+    catch (const std::exception&)
+    {
+        return PyErr_NoMemory();
+    }
+    return new_object(copy, ty, SWIG_POINTER_OWN);
+}
+
+// A view of `ptr` inside the object of `owner`, a held argument already
+// resolved: at `offset` from it, or its element `index`.
+inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
+        void* (*element)(void*, size_t) = nullptr, size_t index = 0)
+{
+    if (!ptr)
+    {
+        Py_RETURN_NONE;
+    }
+    if (!owner.object || !is_ours(owner.object))
+    {
+        return new_pointer_object(ptr, ty, 0);
+    }
+    PointerObject* p = make_pointer(ptr, ty, 0);
+    if (!p)
+    {
+        return nullptr;
+    }
+    add_user(owner.object);
+    p->owner = owner.object;
+    p->element = element;
+    p->index = index;
+    p->offset = static_cast<char*>(ptr) - static_cast<char*>(owner.raw);
+    return wrap(p, 0);
+}
+
+// Stores `owner` under "__swig_container" of the proxy of a view.
+inline void keep_container(PyObject* result, PyObject* owner)
+{
+    static PyObject* name = PyUnicode_InternFromString("__swig_container");
+    if (!result || !name || Py_TYPE(result) == pointer_type() || is_pointer_type(Py_TYPE(result)))
+    {
+        return;
+    }
+    if (store_attribute(result, name, owner) != 0)
+    {
+        PyErr_Clear();
+    }
+}
+
+} // namespace zandrel_binding
+
+#undef SWIG_NewPointerObj
+#define SWIG_NewPointerObj(ptr, type, flags) zandrel_binding::new_pointer_object(ptr, type, flags)
+#undef SWIG_InternalNewPointerObj
+#define SWIG_InternalNewPointerObj(ptr, type, flags) zandrel_binding::new_object(ptr, type, flags)
+%}
