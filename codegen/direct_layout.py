@@ -18,6 +18,14 @@ What is known of the alignment is followed as an offset modulo 1, 2, 4 or 8:
 a run starts with a padding computed when it runs only where what is known
 does not tell the padding of its first item, and a new run starts where an
 item needs more than that.
+
+A variable step whose bytes are a plain function of its value (the
+characters of a string, the elements of a sequence of numbers that need no
+padding where they start) carries that number of bytes as `length`, and the
+step's `start` is what is known of the alignment where it starts. A run
+right after such a step (closes aside) whose padding that knowledge and the
+length alone tell names the step as `lead_from`: its padding is then known
+without the offset (what the size functions use).
 """
 
 from idl_model import resolve_alias
@@ -42,7 +50,20 @@ class Plan:
 
     def _open_run(self, lead):
         self.run = {"kind": "run", "lead": lead, "size": 0, "fields": [], "at": self.name("at"), "checks": False}
+        if lead:
+            self.run["lead_from"] = self._lead_from(lead)
         self.steps.append(self.run)
+
+    def _lead_from(self, lead):
+        """The variable step just before, if its length and what was known
+        where it started tell the padding before an item aligned to `lead`."""
+        for s in reversed(self.steps):
+            if s["kind"] == "close":
+                continue
+            if "length" in s and lead <= s["start"][0]:
+                return s
+            return None
+        return None
 
     def place(self, align, size, item):
         """Puts an item of `size` bytes aligned to `align` into the current run."""
@@ -69,6 +90,7 @@ class Plan:
     def step(self, item, known_after=(1, 0)):
         """A variable-size step; it ends the current run."""
         self.run = None
+        item["start"] = self.known
         self.steps.append(item)
         self.known = known_after
 
@@ -97,7 +119,7 @@ class Plan:
             self.fixed_value(r, expr)
         elif r.kind == "string":
             length = self.place(WORD, WORD, {"kind": "length", "expr": expr, "var": self.name("length")})
-            self.step({"kind": "chars", "expr": expr, "var": length["var"]})
+            self.step({"kind": "chars", "expr": expr, "var": length["var"], "length": "%s.size() + 1" % expr})
         elif r.kind == "sequence":
             self.sequence(r, expr)
         elif r.kind == "struct":
@@ -132,7 +154,13 @@ class Plan:
             known = (min(wire[1], WORD), 0)
         else:
             known = (1, 0)
-        self.step({"kind": "elements", "expr": expr, "var": count["var"]}, known)
+        item = {"kind": "elements", "expr": expr, "var": count["var"]}
+        mod, rem = self.known
+        if wire and (wire[0] == "bool" or (align_of(wire[1], self.version) <= mod and
+                                           rem % align_of(wire[1], self.version) == 0)):
+            # No padding before the elements, whether there are any or not.
+            item["length"] = "%s.size()%s" % (expr, " * %d" % wire[1] if wire[1] > 1 else "")
+        self.step(item, known)
         if dheader:
             self.steps.append({"kind": "close", "dheader": dheader, "own": False})
 

@@ -25,59 +25,14 @@
 #include <fastdds/dds/xtypes/dynamic_types/MemberDescriptor.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 
-#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStatePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LoadMap/LoadMapPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MatrixBase/MatrixBasePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorService/MotorServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PolicyService/PolicyServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/SetMode/SetModePubSubTypes.hpp>
-#include <zandrel_dds_msgs/ShortString/ShortStringPubSubTypes.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
-#include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
-
-#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdCdrAux.hpp>
-#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStateCdrAux.hpp>
-#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrAux.hpp>
-#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoCdrAux.hpp>
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
-#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrAux.hpp>
-#include <zandrel_dds_msgs/GoalStatus/GoalStatusCdrAux.hpp>
-#include <zandrel_dds_msgs/Header/HeaderCdrAux.hpp>
-#include <zandrel_dds_msgs/LoadMap/LoadMapCdrAux.hpp>
-#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdCdrAux.hpp>
-#include <zandrel_dds_msgs/MatrixBase/MatrixBaseCdrAux.hpp>
-#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServiceCdrAux.hpp>
-#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigCdrAux.hpp>
-#include <zandrel_dds_msgs/MotorService/MotorServiceCdrAux.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
-#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdCdrAux.hpp>
-#include <zandrel_dds_msgs/PolicyService/PolicyServiceCdrAux.hpp>
-#include <zandrel_dds_msgs/SetMode/SetModeCdrAux.hpp>
-#include <zandrel_dds_msgs/ShortString/ShortStringCdrAux.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
-#include <zandrel_dds_msgs/Time/TimeCdrAux.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
-#include <zandrel_dds_msgs/UUID/UUIDCdrAux.hpp>
 #include <zandrel_dds_msgs/runtime/support_type.hpp>
 
 #include "algorithm_samples.hpp"
 #include "delivered_samples.hpp"
+#include "dynamic_values.hpp"
 #include "payload_helpers.hpp"
 #include "sample_builders.hpp"
+#include "structure_types.hpp"
 #include "type_registry.hpp"
 
 namespace {
@@ -87,8 +42,8 @@ namespace {
 using namespace eprosima::fastdds::dds;
 using eprosima::fastdds::rtps::SerializedPayload_t;
 using namespace test_payloads;
-using Data = DynamicData::_ref_type;
-using Type = DynamicType::_ref_type;
+using namespace test_dynamic;
+using test_types::test_name;
 
 struct Subject
 {
@@ -130,224 +85,14 @@ Subject subject()
     return {Support().get_name(), new_support<Support>, direct_read<typename Support::type>};
 }
 
-// One line per structure type: a new type needs one line here.
 std::vector<Subject> subjects()
 {
-    using namespace zandrel_msgs::msg;
-    using namespace zandrel_msgs_pod::msg;
-    return {
-        subject<builtin_interfaces::msg::TimePubSubType>(),
-        subject<std_msgs::msg::HeaderPubSubType>(),
-        subject<std_msgs::msg::BaseDataTypePubSubType>(),
-        subject<DoubleMatrixPubSubType>(),
-        subject<BoolMatrixPubSubType>(),
-        subject<Uint8MatrixPubSubType>(),
-        subject<BaseEventInfoPubSubType>(),
-        subject<ShortStringPubSubType>(),
-        subject<TactileSensorSurfacePubSubType>(),
-        subject<GripperSensorDataPubSubType>(),
-        subject<BodySensorDataPubSubType>(),
-        subject<PvatData__7PubSubType>(),
-        subject<PvatData__32PubSubType>(),
-        subject<PCLDataPubSubType>(),
-        subject<EventsInfoPubSubType>(),
-        subject<unique_identifier_msgs::msg::UUIDPubSubType>(),
-        subject<action_msgs::msg::GoalInfoPubSubType>(),
-        subject<action_msgs::msg::GoalStatusPubSubType>(),
-        subject<action_msgs::msg::GoalStatusArrayPubSubType>(),
-        subject<zandrel_msgs::srv::GetCurrentAction_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType>(),
-        subject<VelocitySourceCmdPubSubType>(),
-        subject<VelocityCmdPubSubType>(),
-        subject<RobotStandPoseCmdPubSubType>(),
-        subject<WholeBodyFsmStateChangeCmdPubSubType>(),
-        subject<UpperBodyFsmStateChangeCmdPubSubType>(),
-        subject<LocomotionCmdPubSubType>(),
-        subject<NavigationPose3DStatePubSubType>(),
-        subject<NavigationTwist3DStatePubSubType>(),
-        subject<NavigationPose2DStatePubSubType>(),
-        subject<Navigation2DPathPubSubType>(),
-        subject<NavigationOdometryPubSubType>(),
-        subject<NavigationMapDataPubSubType>(),
-        subject<AlgorithmStatePubSubType>(),
-        subject<AlgorithmCmdPubSubType>(),
-        subject<NavigationPose3DCmdPubSubType>(),
-        subject<NavigationTwist3DCmdPubSubType>(),
-        subject<NavigationPose2DCmdPubSubType>(),
-        subject<MotorCfgGroupCmdPubSubType>(),
-        subject<RobotMotorCfgGroupCmdPubSubType>(),
-        subject<zandrel_msgs::srv::PIDParamsPubSubType>(),
-        subject<zandrel_msgs::srv::MotorService_ResponsePubSubType>(),
-        subject<zandrel_msgs::srv::SetPIDBatch_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::SetMotorModeBatch_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::MotorDebugBatch_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::MotorCfgGroupRequestPubSubType>(),
-        subject<zandrel_msgs::srv::MotorCfgGroupReplyPubSubType>(),
-        subject<zandrel_msgs::srv::PolicyChange_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::PolicyChange_ResponsePubSubType>(),
-        subject<zandrel_msgs::srv::LoadMap_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::LoadMap_ResponsePubSubType>(),
-        subject<zandrel_msgs::srv::SetMode_RequestPubSubType>(),
-        subject<zandrel_msgs::srv::SetMode_ResponsePubSubType>(),
-    };
-}
-
-// -- values generated from the dynamic type ---------------------------------------
-
-Type resolved(
-        Type type)
-{
-    while (type->get_kind() == TK_ALIAS)
-    {
-        TypeDescriptor::_ref_type descriptor {traits<TypeDescriptor>::make_shared()};
-        type->get_descriptor(descriptor);
-        type = descriptor->base_type();
-    }
-    return type;
-}
-
-TypeDescriptor::_ref_type descriptor_of(
-        const Type& type)
-{
-    TypeDescriptor::_ref_type descriptor {traits<TypeDescriptor>::make_shared()};
-    EXPECT_EQ(RETCODE_OK, type->get_descriptor(descriptor));
-    return descriptor;
-}
-
-// A deterministic stream of values: a type that shares its first members with
-// another gets the same values for them.
-class Values
-{
-public:
-
-    explicit Values(
-            uint64_t seed)
-        : state_(seed * 0x9e3779b97f4a7c15ULL + 1)
-    {
-    }
-
-    uint64_t next()
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return state_ >> 24;
-    }
-
-    // Short lengths: alignment after odd sizes, empty strings and sequences.
-    uint32_t length()
-    {
-        return static_cast<uint32_t>(next() % 5);
-    }
-
-    std::string text()
-    {
-        std::string out;
-        for (uint32_t n = length() + static_cast<uint32_t>(next() % 3); n > 0; --n)
-        {
-            out += static_cast<char>('a' + next() % 26);
-        }
-        return out;
-    }
-
-private:
-
-    uint64_t state_;
-};
-
-void fill_values(
-        const Data& data,
-        const Type& type,
-        Values& values);
-
-// Sets the value `id` (a member id, or an index of a collection) of `parent`.
-void set_value(
-        const Data& parent,
-        MemberId id,
-        const Type& declared,
-        Values& values)
-{
-    const Type type = resolved(declared);
-    const uint64_t v = values.next();
-    ReturnCode_t rc = RETCODE_OK;
-    switch (type->get_kind())
-    {
-        case TK_BOOLEAN: rc = parent->set_boolean_value(id, v & 1u); break;
-        case TK_BYTE: rc = parent->set_byte_value(id, static_cast<eprosima::fastdds::rtps::octet>(v)); break;
-        case TK_CHAR8: rc = parent->set_char8_value(id, static_cast<char>('a' + v % 26)); break;
-        case TK_INT8: rc = parent->set_int8_value(id, static_cast<int8_t>(v)); break;
-        case TK_UINT8: rc = parent->set_uint8_value(id, static_cast<uint8_t>(v)); break;
-        case TK_INT16: rc = parent->set_int16_value(id, static_cast<int16_t>(v)); break;
-        case TK_UINT16: rc = parent->set_uint16_value(id, static_cast<uint16_t>(v)); break;
-        case TK_INT32: rc = parent->set_int32_value(id, static_cast<int32_t>(v)); break;
-        case TK_UINT32: rc = parent->set_uint32_value(id, static_cast<uint32_t>(v)); break;
-        case TK_INT64: rc = parent->set_int64_value(id, static_cast<int64_t>(v * 0x10001ULL)); break;
-        case TK_UINT64: rc = parent->set_uint64_value(id, v * 0x10001ULL); break;
-        case TK_FLOAT32: rc = parent->set_float32_value(id, static_cast<float>(v % 4096) / 8.0f - 100.0f); break;
-        case TK_FLOAT64: rc = parent->set_float64_value(id, static_cast<double>(v % 65536) / 16.0 - 1000.0); break;
-        case TK_STRING8: rc = parent->set_string_value(id, values.text()); break;
-        case TK_ENUM:
-        {
-            // One of the literals' values.
-            DynamicTypeMember::_ref_type literal;
-            MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
-            ASSERT_EQ(RETCODE_OK, type->get_member_by_index(literal, static_cast<uint32_t>(v % type->get_member_count())));
-            literal->get_descriptor(md);
-            rc = parent->set_int32_value(id, std::stoi(md->default_value()));
-            break;
-        }
-        default:
-        {
-            Data element = DynamicDataFactory::get_instance()->create_data(declared);
-            ASSERT_TRUE(element);
-            fill_values(element, type, values);
-            rc = parent->set_complex_value(id, element);
-            DynamicDataFactory::get_instance()->delete_data(element);
-        }
-    }
-    EXPECT_EQ(RETCODE_OK, rc) << "kind " << static_cast<int>(type->get_kind()) << " at " << id;
-}
-
-// Fills a structure, sequence or array with generated values.
-void fill_values(
-        const Data& data,
-        const Type& declared,
-        Values& values)
-{
-    const Type type = resolved(declared);
-    const TypeDescriptor::_ref_type descriptor = descriptor_of(type);
-    switch (type->get_kind())
-    {
-        case TK_STRUCTURE:
-            for (uint32_t i = 0; i < type->get_member_count(); ++i)
+    std::vector<Subject> out;
+    test_types::for_each_structure([&out](auto tag)
             {
-                DynamicTypeMember::_ref_type member;
-                ASSERT_EQ(RETCODE_OK, type->get_member_by_index(member, i));
-                MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
-                member->get_descriptor(md);
-                set_value(data, member->get_id(), md->type(), values);
-            }
-            break;
-        case TK_SEQUENCE:
-            for (uint32_t i = 0, n = values.length(); i < n; ++i)
-            {
-                set_value(data, i, descriptor->element_type(), values);
-            }
-            break;
-        case TK_ARRAY:
-        {
-            uint32_t n = 1;
-            for (uint32_t dimension : descriptor->bound())
-            {
-                n *= dimension;
-            }
-            for (uint32_t i = 0; i < n; ++i)
-            {
-                set_value(data, i, descriptor->element_type(), values);
-            }
-            break;
-        }
-        default:
-            FAIL() << "cannot fill kind " << static_cast<int>(type->get_kind());
-    }
+                out.push_back(subject<typename decltype(tag)::type>());
+            });
+    return out;
 }
 
 // -- versions of a type -----------------------------------------------------------
@@ -580,7 +325,10 @@ TEST_P(DynamicCrossCheck, ReadsAndWritesFastDdsBytes)
             ASSERT_TRUE(ours.read(theirs));
             EXPECT_EQ(to_hex(theirs), to_hex(ours.write(representation)));
             EXPECT_EQ(to_hex(theirs), to_hex(GetParam().direct_read(theirs, representation)));
-            EXPECT_EQ(dynamic_encoding(type_, seed, representation).size, ours.size(representation));
+            // Fast DDS's size may exceed what it writes (it counts the alignment
+            // of an empty sequence of doubles in XCDR1); ours is what is written.
+            EXPECT_EQ(theirs.size(), ours.size(representation));
+            EXPECT_LE(ours.size(representation), dynamic_encoding(type_, seed, representation).size);
             EXPECT_EQ(to_hex(dynamic_reads(type_, theirs)), to_hex(ours.write(XCDR2)));
         }
     }
@@ -768,19 +516,6 @@ TEST_P(DynamicCrossCheck, Xcdr2DheaderMustEndAtAMember)
             EXPECT_TRUE(ours.reads(beyond).empty());
         }
     }
-}
-
-// A test name from a type's name and more words: the type's last component,
-// every other character an underscore.
-std::string test_name(
-        const std::string& text)
-{
-    std::string name = text.substr(text.rfind(':') + 1);
-    for (char& c : name)
-    {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, DynamicCrossCheck, ::testing::ValuesIn(subjects()),
@@ -1430,7 +1165,7 @@ class ChosenSampleCrossCheck : public ::testing::TestWithParam<Case>
 {
 };
 
-// Fast DDS encodes the same values to the same bytes and size as we do, reads
+// Fast DDS encodes the same values to the same bytes as we do, reads
 // our payload back to its values, and we read its payload back to our sample.
 TEST_P(ChosenSampleCrossCheck, FastDdsEncodesAndDecodesLikeUs)
 {
@@ -1451,8 +1186,10 @@ TEST_P(ChosenSampleCrossCheck, FastDdsEncodesAndDecodesLikeUs)
         const Bytes theirs = encode_in_calculated_size(dynamic_support, &data, representation);
         ASSERT_FALSE(ours.empty());
         EXPECT_EQ(to_hex(theirs), to_hex(ours));
-        EXPECT_EQ(dynamic_support.calculate_serialized_size(&data, representation),
-                support->calculate_serialized_size(c.sample.get(), representation));
+        // Ours is what is written; Fast DDS's may count more.
+        EXPECT_EQ(ours.size(), support->calculate_serialized_size(c.sample.get(), representation));
+        EXPECT_LE(support->calculate_serialized_size(c.sample.get(), representation),
+                dynamic_support.calculate_serialized_size(&data, representation));
 
         ASSERT_NO_FATAL_FAILURE(expect_fast_dds_decodes(dynamic_support, type, ours, data));
 

@@ -62,10 +62,6 @@ struct Row
     std::shared_ptr<void> sample;
     DataRepresentationId_t representation;
     Bytes expected;
-    // How far the calculated size exceeds the payload: Fast CDR's XCDR1 size
-    // calculator aligns an empty double sequence to 8, its encoder writes
-    // nothing there.
-    uint32_t size_over = 0;
 };
 
 void PrintTo(
@@ -168,16 +164,16 @@ std::vector<Row> rows()
          hex("00 01 00 00  00 00 00 00  00 00 00 00  00 00 00 00")},
         {"BaseDataTypeDefaultV2", &data_kind, keep(std_msgs::msg::BaseDataType()), XCDR2,
          hex("00 09 00 00  10 00 00 00  00 00 00 00  00 00 00 00  04 00 00 00  00 00 00 00")},
-        // The empty double sequence's count ends at offset 12: the size
-        // calculator aligns to 16 there, the encoder does not. XCDR2 aligns
-        // doubles to 4 and has no gap.
+        // The empty double sequence's count ends at offset 12: nothing aligns
+        // it to 16 (Fast CDR's size calculator counts that padding, the size
+        // is what is written). XCDR2 aligns doubles to 4 and has no gap.
         {"BaseDataTypeEmptyDoublesV1", &data_kind, keep(make_data({7}, {}, {"x"})), XCDR1,
-         hex("00 01 00 00  01 00 00 00  07 00 00 00  00 00 00 00  01 00 00 00  02 00 00 00 78 00"), 4},
+         hex("00 01 00 00  01 00 00 00  07 00 00 00  00 00 00 00  01 00 00 00  02 00 00 00 78 00")},
         {"BaseDataTypeEmptyDoublesV2", &data_kind, keep(make_data({7}, {}, {"x"})), XCDR2,
          hex("00 09 00 00  1a 00 00 00  01 00 00 00  07 00 00 00  00 00 00 00"
              " 0a 00 00 00  01 00 00 00  02 00 00 00 78 00")},      // sequence DHEADER 10
         {"TactileSensorSurfaceDefaultV1", &surface_kind, keep(TactileSensorSurface()), XCDR1,
-         cat({hex("00 01 00 00"), default_surface_v1_body}), 4},
+         cat({hex("00 01 00 00"), default_surface_v1_body})},
         {"TactileSensorSurfaceDefaultV2", &surface_kind, keep(TactileSensorSurface()), XCDR2,
          cat({hex("00 09 00 00 44 00 00 00"), default_surface_v2_body})},
         // The double 1.5 sits at body offset 40: already aligned to 8, no padding.
@@ -257,8 +253,7 @@ std::vector<Row> rows()
              " 00 00 00 00 00 00 00 00  00 00 00 00  00 00 00 00"   // resolution, width, height
              " 00 00 00 00  00 00 00 00"                            // pose: two empty sequences
              " 04 00 00 00  80 ff 00 7f"                            // map_data
-             " 00 00 00 00"),                                       // ex_data
-         8},    // both empty double sequences counted aligned
+             " 00 00 00 00")},                                      // ex_data
         {"NavigationMapDataSignedCellsV2", &map_kind, keep(signed_cells()), XCDR2, hex(
              "00 09 00 00  44 00 00 00"
              " 11 00 00 00  08 00 00 00  00 00 00 00  00 00 00 00  01 00 00 00 00  00 00 00"
@@ -281,7 +276,7 @@ TEST_P(PayloadBytes, EncodesToTheExactBytesAndSize)
     ASSERT_TRUE(support->serialize(r.sample.get(), payload, r.representation));
     EXPECT_EQ(to_hex(r.expected), to_hex(bytes_of(payload)));
     EXPECT_EQ(CDR_LE, payload.encapsulation);
-    EXPECT_EQ(r.expected.size() + r.size_over, support->calculate_serialized_size(r.sample.get(), r.representation));
+    EXPECT_EQ(r.expected.size(), support->calculate_serialized_size(r.sample.get(), r.representation));
 }
 
 // Padding is written, not skipped: a payload buffer of exactly the length,

@@ -8,7 +8,7 @@
 // only payloads that the exported Fast CDR functions accept, decode them to
 // the same sample, and write every sample as those write it (same bytes, same
 // refusals); and every accepted payload must survive a round trip:
-// its sample encodes within calculate_serialized_size() bytes (unless
+// its sample encodes to exactly calculate_serialized_size() bytes (unless
 // the encoder refuses it, e.g. a decoded string holding a NUL), and that
 // encoding decodes back to a sample that encodes to the same bytes.
 #include <array>
@@ -211,10 +211,9 @@ void check(
         }
         return;
     }
-    // Fast CDR's size calculator may count alignment of an empty sequence.
-    if (encoded.payload().length > announced)
+    if (encoded.payload().length != announced)
     {
-        fail(name, "encoded length exceeds calculate_serialized_size()");
+        fail(name, "encoded length differs from calculate_serialized_size()");
     }
 
     ExactPayload from_reused(announced);

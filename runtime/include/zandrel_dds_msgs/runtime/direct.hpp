@@ -1,8 +1,9 @@
-// Writing and reading a whole payload's bytes in place, for the support
-// classes. The generated code (Direct<T> of every structure, in the family's
-// CdrAux header) lays out each run of fixed-size members at offsets known when
-// it is generated, checks the room once per run and calls what is here for
-// strings, sequences and arrays. Everything is inline: a message and the
+// Writing and reading a whole payload's bytes in place, and the size that
+// writing takes, for the support classes. The generated code (Direct<T> of
+// every structure, in the family's CdrAux header) lays out each run of
+// fixed-size members at offsets known when it is generated, checks the room
+// once per run and calls what is here for strings, sequences and arrays; the
+// size follows the same steps. Everything is inline: a message and the
 // structures nested in it compile into one function without library calls.
 //
 // The bytes are those of the Fast CDR functions (cdr_members.hpp), on a
@@ -37,7 +38,9 @@ namespace direct {
 
 // Generated for every structure T:
 //   static bool write_xcdr1(Writer&, const T&), write_xcdr2(...);
-//   static bool read_xcdr1(Reader&, T&), read_xcdr2(...).
+//   static bool read_xcdr1(Reader&, T&), read_xcdr2(...);
+//   static size_t size_xcdr1(size_t offset, const T&), size_xcdr2(...): the
+//   offset after the value that writing at `offset` puts there.
 template<class T>
 struct Direct;
 
@@ -410,6 +413,159 @@ bool put_container(
     else
     {
         return put_array_elements<V>(w, value);
+    }
+}
+
+// -- sizing ---------------------------------------------------------------------
+// What writing takes, as offsets from the base: the steps of writing without
+// the bytes. A count beyond 32 bits makes the offset `unencodable`, which no
+// payload holds; a string needs no check of its own, since characters that
+// its length word cannot count take more than a payload holds.
+
+constexpr size_t unencodable = size_t{1} << 62;
+
+// Padding before an item aligned to `a` (a power of two) at `offset`.
+inline size_t lead_at(
+        size_t offset,
+        size_t a) noexcept
+{
+    return (size_t{0} - offset) & (a - 1);
+}
+
+template<int V, class T>
+size_t size_item(
+        size_t offset,
+        const T& value) noexcept;
+
+template<int V, class T>
+size_t size_container(
+        size_t offset,
+        const std::vector<T>& value) noexcept;
+
+template<int V, class T, size_t N>
+size_t size_container(
+        size_t offset,
+        const std::array<T, N>& value) noexcept;
+
+// A block of numbers or enumerations: no padding when empty.
+template<int V, class T>
+inline size_t size_block(
+        size_t offset,
+        size_t count) noexcept
+{
+    return count == 0 ? offset : offset + lead_at(offset, align_of<V>(sizeof(T))) + count * sizeof(T);
+}
+
+// The elements of a sequence (put_elements).
+template<int V, class T>
+inline size_t size_elements(
+        size_t offset,
+        const std::vector<T>& value) noexcept
+{
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        return offset + value.size();
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        return size_block<V, T>(offset, value.size());
+    }
+    else
+    {
+        if (value.size() > UINT32_MAX)
+        {
+            return unencodable;
+        }
+        for (const T& element : value)
+        {
+            offset = size_item<V>(offset, element);
+        }
+        return offset;
+    }
+}
+
+// The elements of an array of strings, sequences or structures
+// (put_array_elements).
+template<int V, class T, size_t N>
+inline size_t size_array_elements(
+        size_t offset,
+        const std::array<T, N>& value) noexcept
+{
+    for (const T& element : value)
+    {
+        offset = size_item<V>(offset, element);
+    }
+    return offset;
+}
+
+// A length word, count or DHEADER.
+inline size_t size_word(
+        size_t offset) noexcept
+{
+    return offset + lead_at(offset, 4) + 4;
+}
+
+// put_item.
+template<int V, class T>
+size_t size_item(
+        size_t offset,
+        const T& value) noexcept
+{
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        return offset + 1;
+    }
+    else if constexpr (is_scalar<T>::value)
+    {
+        return size_block<V, T>(offset, 1);
+    }
+    else if constexpr (std::is_same<T, std::string>::value)
+    {
+        return size_word(offset) + value.size() + 1;
+    }
+    else if constexpr (is_structure<T>::value)
+    {
+        return V == 1 ? Direct<T>::size_xcdr1(offset, value) : Direct<T>::size_xcdr2(offset, value);
+    }
+    else
+    {
+        return size_container<V>(offset, value);
+    }
+}
+
+// put_container.
+template<int V, class T>
+size_t size_container(
+        size_t offset,
+        const std::vector<T>& value) noexcept
+{
+    if constexpr (V == 2 && !is_scalar<T>::value)
+    {
+        offset = size_word(offset);    // the DHEADER
+    }
+    return size_elements<V>(size_word(offset), value);
+}
+
+template<int V, class T, size_t N>
+size_t size_container(
+        size_t offset,
+        const std::array<T, N>& value) noexcept
+{
+    if constexpr (is_flat<T>::value)
+    {
+        using Leaf = typename is_flat<T>::leaf;
+        if constexpr (std::is_same<Leaf, bool>::value)
+        {
+            return offset + sizeof(value);
+        }
+        else
+        {
+            return size_block<V, Leaf>(offset, N * is_flat<T>::count);
+        }
+    }
+    else
+    {
+        return size_array_elements<V>(V == 2 ? size_word(offset) : offset, value);
     }
 }
 

@@ -201,23 +201,21 @@ uint32_t calculate_serialized_size(
         const void* const data,
         DataRepresentationId_t representation)
 {
+    const bool xcdr1 = eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation);
     if constexpr (cdr::FixedSize<T>::available)
     {
         static_cast<void>(data);
-        return 4u + (eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation) ?
-               cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
+        return 4u + (xcdr1 ? cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
     }
-    try
+    else
     {
-        eprosima::fastcdr::CdrSizeCalculator calculator(cdr_version(representation));
-        size_t current_alignment {0};
-        const size_t size = calculator.calculate_serialized_size(*static_cast<const T*>(data), current_alignment);
+        // The bytes that the direct functions write (the Fast CDR functions
+        // write as many): the encapsulation, then the sample.
+        const T& sample = *static_cast<const T*>(data);
+        const size_t size = xcdr1 ? cdr::direct::Direct<T>::size_xcdr1(0, sample) :
+                cdr::direct::Direct<T>::size_xcdr2(0, sample);
         // No payload can hold more than 2^32 - 1 bytes: no size to give.
         return size <= UINT32_MAX - 4u ? static_cast<uint32_t>(size) + 4u : 0u;
-    }
-    catch (eprosima::fastcdr::exception::Exception&)
-    {
-        return 0;
     }
 }
 
