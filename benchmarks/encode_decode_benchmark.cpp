@@ -1,10 +1,11 @@
-// Encoding and decoding of every delivered type, in XCDR1 and XCDR2: our
-// support classes against Fast DDS's DynamicPubSubType on the same sample
-// (its type built from the type object our registration puts in Fast DDS's
-// registry), against an encoder and decoder written by hand for the type
+// Encoding, decoding and the size of every delivered type, in XCDR1 and
+// XCDR2: our support classes against Fast DDS's DynamicPubSubType on the same
+// sample (its type built from the type object our registration puts in Fast
+// DDS's registry), against an encoder and decoder written by hand for the type
 // (hand_written_floor.hpp, where there is one) and against a plain memcpy of
-// the encoded payload. A summary of the ratios is printed after Google
-// Benchmark's own report.
+// the encoded payload; "write" is the size and the encoding one after the
+// other, as a writer calls them. Summaries of the ratios are printed after
+// Google Benchmark's own report.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -462,13 +463,14 @@ void register_benchmarks(
                     state.SetBytesProcessed(state.iterations() * bytes);
                 });
     }
-    // Both calculate the same size, which may exceed the payload (Fast CDR
-    // counts the alignment of an empty sequence of doubles in XCDR1).
+    // Ours is the length written; Fast DDS's may be more (it counts the
+    // alignment of an empty sequence of doubles in XCDR1).
     const uint32_t size = subject->ours->calculate_serialized_size(subject->sample.get(), representation);
-    if (size != subject->dynamic->calculate_serialized_size(&subject->dynamic_sample, representation) ||
-            size < payload->length)
+    const uint32_t dynamic_size = subject->dynamic->calculate_serialized_size(&subject->dynamic_sample,
+                    representation);
+    if (size != payload->length || dynamic_size < size)
     {
-        die(subject->name + " " + version + ": the sizes differ");
+        die(subject->name + " " + version + ": the size is not the length written");
     }
     add_benchmark("size" + suffix + "/ours",
             [=](benchmark::State& state)
@@ -493,12 +495,33 @@ void register_benchmarks(
                     const uint32_t got = subject->dynamic->calculate_serialized_size(&subject->dynamic_sample,
                     representation);
                     benchmark::DoNotOptimize(got);
-                    if (got != size)
+                    if (got != dynamic_size)
                     {
                         state.SkipWithError("wrong size");
                         break;
                     }
                 }
+            });
+    // What a writer pays: the size, then the encoding.
+    add_benchmark("write" + suffix + "/ours",
+            [=](benchmark::State& state)
+            {
+                for (auto _ : state)
+                {
+                    const uint32_t got = subject->ours->calculate_serialized_size(subject->sample.get(),
+                    representation);
+                    benchmark::DoNotOptimize(got);
+                    output->length = 0;
+                    const bool ok = got == size &&
+                            subject->ours->serialize(subject->sample.get(), *output, representation);
+                    benchmark::ClobberMemory();
+                    if (!ok || static_cast<int64_t>(output->length) != bytes)
+                    {
+                        state.SkipWithError("size or encoding failed");
+                        break;
+                    }
+                }
+                state.SetBytesProcessed(state.iterations() * bytes);
             });
     add_benchmark("copy" + suffix + "/memcpy",
             [=](benchmark::State& state)
@@ -667,63 +690,94 @@ private:
     std::map<std::string, bool> medians_;
 };
 
-void print_summary(
-        const SummaryReporter& reporter)
+// Calls `row(type, version, ns)` for every type and version, where
+// ns(kind, who) is the time of the benchmark "kind/type/version/who".
+template<class Row>
+void for_each_row(
+        const SummaryReporter& reporter,
+        Row row)
 {
-    auto ratio = [](double a, double b)
-            {
-                return a > 0 && b > 0 ? a / b : 0.0;
-            };
-    std::printf("\nSummary (ns per sample; x = dynamic / ours; vs memcpy = ours / memcpy)\n");
-    std::printf("%-22s %-5s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s | %8s %8s %6s\n",
-            "type", "cdr", "bytes", "enc ours", "enc dyn", "x", "dec ours", "dec dyn", "x",
-            "memcpy", "enc/cpy", "dec/cpy", "size our", "size dyn", "x");
     for (const std::string& type : subject_names)
     {
         for (const char* version : {"xcdr1", "xcdr2"})
         {
-            const std::string suffix = "/" + type + "/" + version;
-            const double eo = reporter.ns("encode" + suffix + "/ours");
-            const double ed = reporter.ns("encode" + suffix + "/dynamic");
-            const double d_o = reporter.ns("decode" + suffix + "/ours");
-            const double dd = reporter.ns("decode" + suffix + "/dynamic");
-            const double cp = reporter.ns("copy" + suffix + "/memcpy");
-            const double so = reporter.ns("size" + suffix + "/ours");
-            const double sd = reporter.ns("size" + suffix + "/dynamic");
-            if (eo < 0 && ed < 0 && d_o < 0 && dd < 0 && cp < 0 && so < 0 && sd < 0)
-            {
-                continue;    // filtered out
-            }
-            std::printf("%-22s %-5s %6u | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.1f %8.1f | %8.0f %8.0f %6.1f\n",
-                    type.c_str(), version, payload_sizes[type + "/" + version], eo, ed, ratio(ed, eo), d_o, dd,
-                    ratio(dd, d_o), cp, ratio(eo, cp), ratio(d_o, cp), so, sd, ratio(sd, so));
+            row(type, version, [&](const char* kind, const char* who)
+                    {
+                        return reporter.ns(std::string(kind) + "/" + type + "/" + version + "/" + who);
+                    });
         }
     }
+}
+
+double ratio(
+        double a,
+        double b)
+{
+    return a > 0 && b > 0 ? a / b : 0.0;
+}
+
+void print_summary(
+        const SummaryReporter& reporter)
+{
+    std::printf("\nSummary (ns per sample; x = dynamic / ours; vs memcpy = ours / memcpy)\n");
+    std::printf("%-22s %-5s %6s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s | %8s %8s %6s\n",
+            "type", "cdr", "bytes", "enc ours", "enc dyn", "x", "dec ours", "dec dyn", "x",
+            "memcpy", "enc/cpy", "dec/cpy", "size our", "size dyn", "x");
+    for_each_row(reporter, [](const std::string& type, const char* version, auto ns)
+            {
+                const double eo = ns("encode", "ours");
+                const double ed = ns("encode", "dynamic");
+                const double d_o = ns("decode", "ours");
+                const double dd = ns("decode", "dynamic");
+                const double cp = ns("copy", "memcpy");
+                const double so = ns("size", "ours");
+                const double sd = ns("size", "dynamic");
+                if (eo < 0 && ed < 0 && d_o < 0 && dd < 0 && cp < 0 && so < 0 && sd < 0)
+                {
+                    return;    // filtered out
+                }
+                std::printf("%-22s %-5s %6u | %9.0f %9.0f %6.1f | %9.0f %9.0f %6.1f | %8.0f %8.1f %8.1f | "
+                "%8.0f %8.0f %6.1f\n",
+                type.c_str(), version, payload_sizes[type + "/" + version], eo, ed, ratio(ed, eo), d_o, dd,
+                ratio(dd, d_o), cp, ratio(eo, cp), ratio(d_o, cp), so, sd, ratio(sd, so));
+            });
+
+    std::printf("\nWhat a write pays (ns per sample; write = size, then encode, as a writer calls them)\n");
+    std::printf("%-22s %-5s | %8s %8s %8s | %11s %12s\n",
+            "type", "cdr", "size", "encode", "write", "size / enc", "write / enc");
+    for_each_row(reporter, [](const std::string& type, const char* version, auto ns)
+            {
+                const double so = ns("size", "ours");
+                const double eo = ns("encode", "ours");
+                const double wo = ns("write", "ours");
+                if (so < 0 && eo < 0 && wo < 0)
+                {
+                    return;
+                }
+                std::printf("%-22s %-5s | %8.1f %8.1f %8.1f | %11.2f %12.2f\n",
+                type.c_str(), version, so, eo, wo, ratio(so, eo), ratio(wo, eo));
+            });
 
     std::printf("\nAgainst the hand-written floor (ns per sample; /floor = ours / floor; "
             "2/1 = XCDR2 encode / XCDR1 encode)\n");
     std::printf("%-22s %-5s | %9s %9s %6s | %9s %9s %6s | %6s\n",
             "type", "cdr", "enc ours", "enc floor", "/floor", "dec ours", "dec floor", "/floor", "2/1");
-    for (const std::string& type : subject_names)
-    {
-        for (const char* version : {"xcdr1", "xcdr2"})
-        {
-            const std::string suffix = "/" + type + "/" + version;
-            const double eo = reporter.ns("encode" + suffix + "/ours");
-            const double ef = reporter.ns("encode" + suffix + "/floor");
-            const double d_o = reporter.ns("decode" + suffix + "/ours");
-            const double df = reporter.ns("decode" + suffix + "/floor");
-            const double e1 = reporter.ns("encode/" + type + "/xcdr1/ours");
-            if (eo < 0 && d_o < 0)
+    for_each_row(reporter, [&reporter](const std::string& type, const char* version, auto ns)
             {
-                continue;
-            }
-            std::printf("%-22s %-5s | %9.0f %9.0f %6.2f | %9.0f %9.0f %6.2f | %6s\n",
-                    type.c_str(), version, eo, ef, ratio(eo, ef), d_o, df, ratio(d_o, df),
-                    std::string(version) == "xcdr2" && e1 > 0 ?
-                    std::to_string(ratio(eo, e1)).substr(0, 4).c_str() : "");
-        }
-    }
+                const double eo = ns("encode", "ours");
+                const double ef = ns("encode", "floor");
+                const double d_o = ns("decode", "ours");
+                const double df = ns("decode", "floor");
+                const double e1 = reporter.ns("encode/" + type + "/xcdr1/ours");
+                if (eo < 0 && d_o < 0)
+                {
+                    return;
+                }
+                std::printf("%-22s %-5s | %9.0f %9.0f %6.2f | %9.0f %9.0f %6.2f | %6s\n",
+                type.c_str(), version, eo, ef, ratio(eo, ef), d_o, df, ratio(d_o, df),
+                std::string(version) == "xcdr2" && e1 > 0 ?
+                std::to_string(ratio(eo, e1)).substr(0, 4).c_str() : "");
+            });
 }
 
 } // namespace
