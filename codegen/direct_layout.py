@@ -87,6 +87,19 @@ class Plan:
         """Whether a value of the type opens with a DHEADER here."""
         return self.version == 2 and delimited(t)
 
+    def _join(self, item):
+        """A flat array of numbers right after another in its run (no padding
+        between) joins that one's span: the first block of a span lists the
+        arrays of all (`span`), the others are `in_span`. A span is copied at
+        once where its arrays also follow one another in memory."""
+        fields = self.run["fields"]
+        prev = fields[-2] if len(fields) > 1 else None
+        if (prev and prev["kind"] == "block" and not prev["bool"] and not item["bool"] and
+                prev["off"] + prev["bytes"] == item["off"]):
+            head = prev.get("head", prev)
+            head.setdefault("span", [head["expr"]]).append(item["expr"])
+            item.update(head=head, in_span=True)
+
     def step(self, item, known_after=(1, 0)):
         """A variable-size step; it ends the current run."""
         self.run = None
@@ -115,6 +128,7 @@ class Plan:
             item = {"kind": "block", "expr": expr, "bytes": size * count,
                     "bool": scalar_wire(leaf)[0] == "bool"}
             self.place(align_of(size, self.version), size * count, item)
+            self._join(item)
         elif is_fixed(r) and (r.kind == "struct" or r.length <= UNROLL_LIMIT):
             self.fixed_value(r, expr)
         elif r.kind == "string":

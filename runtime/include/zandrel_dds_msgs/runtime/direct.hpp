@@ -110,6 +110,39 @@ inline T get(
     return value;
 }
 
+// A copy of a size known when compiling. The compiler copies up to 256 bytes
+// inline, 16 bytes at a time (what every x86-64 has); more it copies with
+// `rep movs`, slow on some processors. Such blocks go to the C library's
+// memcpy, which uses the widest moves the processor has, through a function
+// that the compiler neither inlines nor specialises for the size.
+#if defined(__clang__)
+__attribute__((noinline))
+#else
+__attribute__((noipa))
+#endif
+inline void copy_out_of_line(
+        void* to,
+        const void* from,
+        size_t bytes) noexcept
+{
+    std::memcpy(to, from, bytes);
+}
+
+template<size_t Bytes>
+inline void copy_block(
+        void* to,
+        const void* from) noexcept
+{
+    if constexpr (Bytes > 256)
+    {
+        copy_out_of_line(to, from, Bytes);
+    }
+    else
+    {
+        std::memcpy(to, from, Bytes);
+    }
+}
+
 // A fixed-size array of numbers, booleans or enumerations (nested arrays
 // included) as its host image.
 template<class T, size_t N>
@@ -118,7 +151,7 @@ inline void put_flat(
         const std::array<T, N>& value) noexcept
 {
     static_assert(sizeof(value) == N * is_flat<T>::count * sizeof(typename is_flat<T>::leaf), "contiguous");
-    std::memcpy(at, value.data(), sizeof(value));
+    copy_block<sizeof(value)>(at, value.data());
 }
 
 template<class T, size_t N>
@@ -127,7 +160,62 @@ inline void get_flat(
         std::array<T, N>& value) noexcept
 {
     static_assert(sizeof(value) == N * is_flat<T>::count * sizeof(typename is_flat<T>::leaf), "contiguous");
-    std::memcpy(value.data(), at, sizeof(value));
+    copy_block<sizeof(value)>(value.data(), at);
+}
+
+// Whether arrays lie one right after another in memory. For members of one
+// sample the compiler knows the answer.
+template<class... Arrays>
+inline bool adjacent(
+        const Arrays&... arrays) noexcept
+{
+    const char* next {nullptr};
+    bool ok {true};
+    ((ok = ok && (next == nullptr || next == reinterpret_cast<const char*>(arrays.data())),
+      next = reinterpret_cast<const char*>(arrays.data()) + sizeof(Arrays)), ...);
+    return ok;
+}
+
+template<class First, class... Rest>
+inline auto* first_data(
+        First& first,
+        Rest&...) noexcept
+{
+    return first.data();
+}
+
+// Flat arrays that follow one another in a run (a span): one copy where they
+// also follow one another in memory, else one copy each.
+template<class... Arrays>
+inline void put_flats(
+        char* at,
+        const Arrays&... arrays) noexcept
+{
+    if (adjacent(arrays...))
+    {
+        copy_block<(sizeof(Arrays) + ...)>(at, first_data(arrays...));
+    }
+    else
+    {
+        size_t off {0};
+        ((put_flat(at + off, arrays), off += sizeof(Arrays)), ...);
+    }
+}
+
+template<class... Arrays>
+inline void get_flats(
+        const char* at,
+        Arrays&... arrays) noexcept
+{
+    if (adjacent(arrays...))
+    {
+        copy_block<(sizeof(Arrays) + ...)>(first_data(arrays...), at);
+    }
+    else
+    {
+        size_t off {0};
+        ((get_flat(at + off, arrays), off += sizeof(Arrays)), ...);
+    }
 }
 
 // Zeros over the padding before an item aligned to A: A bytes at once, which
