@@ -448,4 +448,34 @@ TEST_P(BigEndianPayloadBytes, DecodeOverASampleThatHeldOtherData)
 
 INSTANTIATE_TEST_SUITE_P(Rows, BigEndianPayloadBytes, ::testing::ValuesIn(big_endian_rows()), row_name);
 
+// A sequence of structures that an older version of the element type wrote
+// (XCDR2): an element may be no more than its DHEADER, so its count is
+// bounded by four bytes an element, not by what the newer type's members
+// take. The members each element leaves out take their defaults.
+TEST(OlderElementPayloads, SequenceOfOlderStructuresDecodes)
+{
+    EventsInfo three_empty;
+    three_empty.events({event("", "", "", 0), event("", "", "", 0), event("", "", "", 0)});
+    EventsInfo first_text_only;
+    first_text_only.events({event("a", "", "", 0), event("b", "", "", 0)});
+    const Row rows[] = {
+        {"ThreeElementsWithoutMembers", &events_kind, keep(three_empty), XCDR2, hex(
+             "00 09 00 00  14 00 00 00  10 00 00 00  03 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00")},
+        {"TwoElementsWithTheFirstString", &events_kind, keep(first_text_only), XCDR2, hex(
+             "00 09 00 00  1e 00 00 00  1a 00 00 00  02 00 00 00"
+             "  06 00 00 00  02 00 00 00  61 00  00 00"
+             "  06 00 00 00  02 00 00 00  62 00")},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        auto support = r.kind->support();
+        SerializedPayload_t payload;
+        fill(payload, r.expected);
+        std::shared_ptr<void> target = r.kind->dirty();
+        ASSERT_TRUE(support->deserialize(payload, target.get()));
+        EXPECT_TRUE(r.kind->equal(r.sample.get(), target.get()));
+    }
+}
+
 } // namespace
