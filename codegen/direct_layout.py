@@ -156,7 +156,11 @@ class Plan:
             self.step({"kind": "close", "dheader": own, "own": True})
 
     def dheader(self):
-        return self.place(WORD, WORD, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
+        """A DHEADER read into a variable; what it delimits starts at `body`
+        in its run."""
+        item = self.place(WORD, WORD, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
+        item["body"] = item["off"] + WORD
+        return item
 
     def sequence(self, r, expr):
         element = resolve_alias(r.element)

@@ -1,7 +1,9 @@
 """The wire rules of XCDR that the generator plans with: how many bytes
 numbers, booleans, enumerations, DHEADERs and length words take, where they
 align in XCDR1 and XCDR2, which values XCDR2 delimits with a DHEADER, and
-which types always encode to the same number of bytes."""
+which types always encode to the same number of bytes. The generated C++
+code and the runtime follow the same rules from
+runtime/include/zandrel_dds_msgs/runtime/wire.hpp."""
 
 from idl_model import resolve_alias
 

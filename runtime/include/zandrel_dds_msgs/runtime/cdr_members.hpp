@@ -34,107 +34,14 @@
 #include <fastcdr/exceptions/BadParamException.h>
 #include <fastcdr/exceptions/NotEnoughMemoryException.h>
 
+#include <zandrel_dds_msgs/runtime/wire.hpp>
+
 namespace zandrel_dds_msgs {
 namespace cdr {
 
 using eprosima::fastcdr::Cdr;
 using eprosima::fastcdr::CdrSizeCalculator;
 using eprosima::fastcdr::CdrVersion;
-
-// -- kinds of members ---------------------------------------------------------
-
-// Numbers, booleans and enumerations: written without a header of their own.
-template<class T>
-struct is_scalar : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_enum<T>::value>
-{
-};
-
-// Scalars and (nested) fixed-size arrays of scalars: one contiguous block of
-// elements on the wire, without a DHEADER (Fast CDR's "multi-array primitive").
-template<class T>
-struct is_flat : is_scalar<T>
-{
-    using leaf = T;
-    static constexpr size_t count = 1;
-};
-
-template<class T, size_t N>
-struct is_flat<std::array<T, N>> : is_flat<T>
-{
-    using leaf = typename is_flat<T>::leaf;
-    static constexpr size_t count = N * is_flat<T>::count;
-};
-
-template<class T>
-struct is_structure : std::integral_constant<bool, std::is_class<T>::value>
-{
-};
-
-template<>
-struct is_structure<std::string> : std::false_type
-{
-};
-
-template<class T>
-struct is_structure<std::vector<T>> : std::false_type
-{
-};
-
-template<class T, size_t N>
-struct is_structure<std::array<T, N>> : std::false_type
-{
-};
-
-// Smallest number of bytes one encoded value of T can take, alignment not
-// counted; generated code specialises it for every structure (in XCDR2 a
-// structure may be as short as its DHEADER: an older version of its type).
-template<class T, class Enable = void>
-struct WireTraits
-{
-    static constexpr size_t min_size(
-            CdrVersion)
-    {
-        return sizeof(T);
-    }
-};
-
-template<>
-struct WireTraits<std::string>
-{
-    static constexpr size_t min_size(
-            CdrVersion)
-    {
-        return 4;    // the length word
-    }
-};
-
-template<class T>
-struct WireTraits<std::vector<T>>
-{
-    static constexpr size_t min_size(
-            CdrVersion version)
-    {
-        return CdrVersion::XCDRv2 == version && !is_scalar<T>::value ? 8 : 4;
-    }
-};
-
-template<class T, size_t N>
-struct WireTraits<std::array<T, N>>
-{
-    static constexpr size_t min_size(
-            CdrVersion version)
-    {
-        return (CdrVersion::XCDRv2 == version && !is_flat<T>::value ? 4 : 0) + N * WireTraits<T>::min_size(version);
-    }
-};
-
-template<class T>
-inline size_t min_size(
-        CdrVersion version)
-{
-    const size_t size = WireTraits<T>::min_size(version);
-    return size ? size : 1;
-}
 
 // -- failures -------------------------------------------------------------------
 
@@ -230,7 +137,7 @@ public:
             {
                 length = __builtin_bswap32(length);
             }
-            std::memcpy(cdr_.get_buffer_pointer() + body_ - 4, &length, 4);
+            std::memcpy(cdr_.get_buffer_pointer() + body_ - word, &length, word);
         }
     }
 
@@ -625,9 +532,9 @@ inline void read(
         cdr.deserialize(count);
         // The count must fit the DHEADER, and the DHEADER the payload, before
         // anything is allocated for it.
-        if (delimited.length() < 4 ||
-                static_cast<uint64_t>(count) * min_size<T>(version) > delimited.length() - 4u ||
-                (count > value.capacity() && !can_read(cdr, delimited.length() - 4u)))
+        if (delimited.length() < word ||
+                static_cast<uint64_t>(count) * min_size<T>(version) > delimited.length() - word ||
+                (count > value.capacity() && !can_read(cdr, delimited.length() - word)))
         {
             not_enough_data();
         }
@@ -805,26 +712,32 @@ public:
     explicit Sizer(
             CdrSizeCalculator& calculator)
         : calculator_(calculator)
-        , align64_(CdrVersion::XCDRv2 == calculator.get_cdr_version() ? 4 : 8)
-        , delimited_(CdrVersion::XCDRv2 == calculator.get_cdr_version())
+        , version_(calculator.get_cdr_version())
     {
     }
 
     static void align(
             size_t& offset,
-            size_t size)
+            size_t a)
     {
-        offset += Cdr::alignment(offset, size);
+        offset += lead_at(offset, a);
+    }
+
+    // A length word, count or DHEADER.
+    static void add_word(
+            size_t& offset)
+    {
+        align(offset, word);
+        offset += word;
     }
 
     // DHEADER of a delimited item (XCDR2 only).
     void delimiter(
             size_t& offset) const
     {
-        if (delimited_)
+        if (CdrVersion::XCDRv2 == version_)
         {
-            align(offset, 4);
-            offset += 4;
+            add_word(offset);
         }
     }
 
@@ -837,7 +750,7 @@ public:
         {
             return;    // Fast CDR counts enumerations one by one
         }
-        align(offset, sizeof(T) > 4 ? align64_ : sizeof(T));
+        align(offset, align_of(version_, sizeof(T)));
         offset += count * sizeof(T);
     }
 
@@ -862,8 +775,8 @@ public:
             size_t& offset) const
     {
         wire_length(static_cast<uint64_t>(value.size()) + 1);
-        align(offset, 4);
-        offset += 4 + value.size() + 1;
+        add_word(offset);
+        offset += value.size() + 1;
     }
 
     template<class T, size_t N>
@@ -893,15 +806,13 @@ public:
         wire_length(value.size());
         if constexpr (is_scalar<T>::value)
         {
-            align(offset, 4);
-            offset += 4;
+            add_word(offset);
             block<T>(offset, value.size());
         }
         else
         {
             delimiter(offset);
-            align(offset, 4);
-            offset += 4;
+            add_word(offset);
             for (const T& element : value)
             {
                 add(element, offset);
@@ -914,24 +825,14 @@ public:
             size_t& offset) const
     {
         wire_length(value.size());
-        align(offset, 4);
-        offset += 4 + value.size();
+        add_word(offset);
+        offset += value.size();
     }
 
 private:
 
     CdrSizeCalculator& calculator_;
-    size_t align64_;
-    bool delimited_;
-};
-
-// -- fixed sizes ------------------------------------------------------------------
-// A structure whose values all encode to the same number of bytes (a payload's
-// body, from offset 0); generated code specialises this for such types.
-template<class T>
-struct FixedSize
-{
-    static constexpr bool available = false;
+    CdrVersion version_;
 };
 
 } // namespace cdr

@@ -26,7 +26,8 @@
 #include <type_traits>
 #include <vector>
 
-#include <zandrel_dds_msgs/runtime/cdr_members.hpp>
+#include <zandrel_dds_msgs/runtime/cdr_members.hpp>    // booleans to and from std::vector<bool>
+#include <zandrel_dds_msgs/runtime/wire.hpp>
 
 // Each library keeps its own copy of what it instantiates: calls stay
 // direct (no PLT) and free to be inlined.
@@ -54,7 +55,7 @@ struct Writer
     size_t lead(
             size_t a) const
     {
-        return static_cast<size_t>(base - pos) & (a - 1);
+        return lead_at(static_cast<size_t>(pos - base), a);
     }
 
     bool room(
@@ -73,7 +74,7 @@ struct Reader
     size_t lead(
             size_t a) const
     {
-        return static_cast<size_t>(base - pos) & (a - 1);
+        return lead_at(static_cast<size_t>(pos - base), a);
     }
 
     bool room(
@@ -82,14 +83,6 @@ struct Reader
         return bytes <= static_cast<size_t>(end - pos);
     }
 };
-
-// Alignment of a value of `size` bytes: 8-byte values align to 4 in XCDR2.
-template<int V>
-constexpr size_t align_of(
-        size_t size)
-{
-    return size > 4 ? (V == 1 ? 8 : 4) : size;
-}
 
 template<class T>
 inline void put(
@@ -296,7 +289,7 @@ inline bool put_block(
     {
         return true;
     }
-    constexpr size_t a = align_of<V>(sizeof(T));
+    constexpr size_t a = align_of(version_of<V>, sizeof(T));
     const size_t lead = w.lead(a);
     if (!w.room(lead + count * sizeof(T)))
     {
@@ -368,14 +361,14 @@ inline bool open_delimiter(
         Writer& w,
         char*& dheader)
 {
-    const size_t lead = w.lead(4);
-    if (!w.room(lead + 4))
+    const size_t lead = w.lead(word);
+    if (!w.room(lead + word))
     {
         return false;
     }
-    zero_lead<4>(w.pos);
+    zero_lead<word>(w.pos);
     dheader = w.pos + lead;
-    w.pos = dheader + 4;
+    w.pos = dheader + word;
     return true;
 }
 
@@ -383,21 +376,21 @@ inline void close_delimiter(
         Writer& w,
         char* dheader)
 {
-    put(dheader, static_cast<uint32_t>(w.pos - dheader - 4));
+    put(dheader, static_cast<uint32_t>(w.pos - dheader - word));
 }
 
 inline bool put_word(
         Writer& w,
         uint32_t word)
 {
-    const size_t lead = w.lead(4);
-    if (!w.room(lead + 4))
+    const size_t lead = w.lead(cdr::word);
+    if (!w.room(lead + cdr::word))
     {
         return false;
     }
-    zero_lead<4>(w.pos);
+    zero_lead<cdr::word>(w.pos);
     put(w.pos + lead, word);
-    w.pos += lead + 4;
+    w.pos += lead + cdr::word;
     return true;
 }
 
@@ -444,7 +437,7 @@ bool put_container(
     {
         return false;
     }
-    if constexpr (V == 2 && !is_scalar<T>::value)
+    if constexpr (delimited<std::vector<T>>(version_of<V>))
     {
         char* dheader {nullptr};
         if (!open_delimiter(w, dheader) || !put_word(w, static_cast<uint32_t>(value.size())) ||
@@ -488,7 +481,7 @@ bool put_container(
             return put_block<V>(w, reinterpret_cast<const Leaf*>(value.data()), N * is_flat<T>::count);
         }
     }
-    else if constexpr (V == 2)
+    else if constexpr (delimited<std::array<T, N>>(version_of<V>))
     {
         char* dheader {nullptr};
         if (!open_delimiter(w, dheader) || !put_array_elements<V>(w, value))
@@ -512,14 +505,6 @@ bool put_container(
 
 constexpr size_t unencodable = size_t{1} << 62;
 
-// Padding before an item aligned to `a` (a power of two) at `offset`.
-inline size_t lead_at(
-        size_t offset,
-        size_t a) noexcept
-{
-    return (size_t{0} - offset) & (a - 1);
-}
-
 template<int V, class T>
 size_t size_item(
         size_t offset,
@@ -541,7 +526,7 @@ inline size_t size_block(
         size_t offset,
         size_t count) noexcept
 {
-    return count == 0 ? offset : offset + lead_at(offset, align_of<V>(sizeof(T))) + count * sizeof(T);
+    return count == 0 ? offset : offset + lead_at(offset, align_of(version_of<V>, sizeof(T))) + count * sizeof(T);
 }
 
 // The elements of a sequence (put_elements).
@@ -590,7 +575,7 @@ inline size_t size_array_elements(
 inline size_t size_word(
         size_t offset) noexcept
 {
-    return offset + lead_at(offset, 4) + 4;
+    return offset + lead_at(offset, word) + word;
 }
 
 // put_item.
@@ -627,7 +612,7 @@ size_t size_container(
         size_t offset,
         const std::vector<T>& value) noexcept
 {
-    if constexpr (V == 2 && !is_scalar<T>::value)
+    if constexpr (delimited<std::vector<T>>(version_of<V>))
     {
         offset = size_word(offset);    // the DHEADER
     }
@@ -653,7 +638,7 @@ size_t size_container(
     }
     else
     {
-        return size_array_elements<V>(V == 2 ? size_word(offset) : offset, value);
+        return size_array_elements<V>(delimited<std::array<T, N>>(version_of<V>) ? size_word(offset) : offset, value);
     }
 }
 
@@ -723,7 +708,7 @@ inline bool get_block(
         T* values,
         size_t count)
 {
-    constexpr size_t a = align_of<V>(sizeof(T));
+    constexpr size_t a = align_of(version_of<V>, sizeof(T));
     const size_t lead = r.lead(a);
     if (!r.room(lead + count * sizeof(T)))
     {
@@ -760,7 +745,7 @@ inline bool get_elements(
     }
     else if constexpr (is_scalar<T>::value)
     {
-        constexpr size_t a = align_of<V>(sizeof(T));
+        constexpr size_t a = align_of(version_of<V>, sizeof(T));
         const size_t lead = r.lead(a);
         if (!r.room(lead + static_cast<size_t>(count) * sizeof(T)))
         {
@@ -772,8 +757,7 @@ inline bool get_elements(
     }
     else
     {
-        constexpr CdrVersion version = V == 1 ? CdrVersion::XCDRv1 : CdrVersion::XCDRv2;
-        if (!r.room(static_cast<uint64_t>(count) * min_size<T>(version)))
+        if (!r.room(static_cast<uint64_t>(count) * min_size<T>(version_of<V>)))
         {
             return false;
         }
@@ -808,13 +792,13 @@ inline bool get_word(
         Reader& r,
         uint32_t& word)
 {
-    const size_t lead = r.lead(4);
-    if (!r.room(lead + 4))
+    const size_t lead = r.lead(cdr::word);
+    if (!r.room(lead + cdr::word))
     {
         return false;
     }
     word = get<uint32_t>(r.pos + lead);
-    r.pos += lead + 4;
+    r.pos += lead + cdr::word;
     return true;
 }
 
@@ -886,7 +870,7 @@ bool get_container(
         std::vector<T>& value)
 {
     uint32_t count {0};
-    if constexpr (V == 2 && !is_scalar<T>::value)
+    if constexpr (delimited<std::vector<T>>(version_of<V>))
     {
         const char* outer {nullptr};
         return open_delimited(r, outer) && get_word(r, count) && get_elements<V>(r, value, count) &&
@@ -925,7 +909,7 @@ bool get_container(
             return get_block<V>(r, reinterpret_cast<Leaf*>(value.data()), N * is_flat<T>::count);
         }
     }
-    else if constexpr (V == 2)
+    else if constexpr (delimited<std::array<T, N>>(version_of<V>))
     {
         const char* outer {nullptr};
         return open_delimited(r, outer) && get_array_elements<V>(r, value) && close_delimited(r, outer);

@@ -17,6 +17,7 @@
 
 #include <zandrel_dds_msgs/runtime/cdr_members.hpp>
 #include <zandrel_dds_msgs/runtime/direct.hpp>
+#include <zandrel_dds_msgs/runtime/wire.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -44,7 +45,7 @@ inline eprosima::fastcdr::CdrVersion cdr_version(
 inline uint32_t announced_size(
         uint32_t estimate)
 {
-    return static_cast<uint32_t>(estimate + eprosima::fastcdr::Cdr::alignment(estimate, 4) + 4u);
+    return static_cast<uint32_t>(estimate + cdr::lead_at(estimate, cdr::word) + cdr::encapsulation_size);
 }
 
 // The generated direct functions write and read the bytes on a
@@ -61,14 +62,15 @@ inline __attribute__((always_inline)) bool serialize_direct(
 {
     const bool xcdr1 = eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation);
     payload.encapsulation = CDR_LE;
-    if (payload.max_size < 4)
+    if (payload.max_size < cdr::encapsulation_size)
     {
         return false;
     }
     char* const data = reinterpret_cast<char*>(payload.data);
-    const char encapsulation[4] = {0x00, static_cast<char>(xcdr1 ? 0x01 : 0x09), 0x00, 0x00};
-    std::memcpy(data, encapsulation, 4);
-    cdr::direct::Writer w {data + 4, data + 4, data + payload.max_size};
+    const char encapsulation[cdr::encapsulation_size] = {0x00, xcdr1 ? cdr::xcdr1_le : cdr::xcdr2_le, 0x00, 0x00};
+    std::memcpy(data, encapsulation, cdr::encapsulation_size);
+    char* const body = data + cdr::encapsulation_size;
+    cdr::direct::Writer w {body, body, data + payload.max_size};
     if (!(xcdr1 ? cdr::direct::Direct<T>::write_xcdr1(w, sample) : cdr::direct::Direct<T>::write_xcdr2(w, sample)))
     {
         return false;
@@ -87,14 +89,16 @@ inline __attribute__((always_inline)) bool deserialize_direct(
         T& sample)
 {
     const char* const data = reinterpret_cast<const char*>(payload.data);
-    if (payload.length < 4 || data[0] != 0x00 || (data[1] != 0x01 && data[1] != 0x09))
+    if (payload.length < cdr::encapsulation_size || data[0] != 0x00 ||
+            (data[1] != cdr::xcdr1_le && data[1] != cdr::xcdr2_le))
     {
         return false;
     }
-    cdr::direct::Reader r {data + 4, data + 4, data + payload.length};
+    const char* const body = data + cdr::encapsulation_size;
+    cdr::direct::Reader r {body, body, data + payload.length};
     try
     {
-        if (!(data[1] == 0x01 ? cdr::direct::Direct<T>::read_xcdr1(r, sample) :
+        if (!(data[1] == cdr::xcdr1_le ? cdr::direct::Direct<T>::read_xcdr1(r, sample) :
                 cdr::direct::Direct<T>::read_xcdr2(r, sample)))
         {
             return false;
@@ -205,7 +209,7 @@ uint32_t calculate_serialized_size(
     if constexpr (cdr::FixedSize<T>::available)
     {
         static_cast<void>(data);
-        return 4u + (xcdr1 ? cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
+        return static_cast<uint32_t>(cdr::encapsulation_size) + (xcdr1 ? cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
     }
     else
     {
@@ -215,7 +219,8 @@ uint32_t calculate_serialized_size(
         const size_t size = xcdr1 ? cdr::direct::Direct<T>::size_xcdr1(0, sample) :
                 cdr::direct::Direct<T>::size_xcdr2(0, sample);
         // No payload can hold more than 2^32 - 1 bytes: no size to give.
-        return size <= UINT32_MAX - 4u ? static_cast<uint32_t>(size) + 4u : 0u;
+        return size <= UINT32_MAX - cdr::encapsulation_size ?
+               static_cast<uint32_t>(size + cdr::encapsulation_size) : 0u;
     }
 }
 
