@@ -46,7 +46,7 @@ function(zandrel_type_support library)
   set(out ${ZANDREL_GENERATED_DIR}/types/zandrel_dds_msgs/${family})
   set(generated
     ${out}/${family}.hpp
-    ${out}/${family}CdrAux.hpp ${out}/${family}CdrAux.cxx
+    ${out}/${family}CdrAux.hpp ${out}/${family}CdrAux.cxx ${out}/${family}CdrDirect.hpp
     ${out}/${family}PubSubTypes.hpp ${out}/${family}PubSubTypes.cxx
     ${out}/${family}TypeObjectSupport.hpp ${out}/${family}TypeObjectSupport.cxx)
   add_custom_command(OUTPUT ${generated}

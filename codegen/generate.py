@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Generates the per-type C++ and SWIG code of this package from IDL.
 
-    generate.py types IDL OUT_DIR      message classes, CDR functions, support
-                                       classes and type-object registration
+    generate.py types IDL OUT_DIR      message classes, Fast CDR functions,
+                                       direct functions, support classes and
+                                       type-object registration
     generate.py module MODULE OUT IDL...   the SWIG interface file of a Python
                                        module binding the given families and
                                        the families they include
@@ -70,6 +71,7 @@ def generate_types(idl, out_dir):
         "%s.hpp": "message.hpp.j2",
         "%sCdrAux.hpp": "cdr.hpp.j2",
         "%sCdrAux.cxx": "cdr.cpp.j2",
+        "%sCdrDirect.hpp": "direct.hpp.j2",
         "%sPubSubTypes.hpp": "pubsub.hpp.j2",
         "%sPubSubTypes.cxx": "pubsub.cpp.j2",
         "%sTypeObjectSupport.hpp": "typeobject.hpp.j2",

@@ -1,5 +1,5 @@
 // The support class of every structure type, once, for the suites that cover
-// every type (with the type's CDR functions).
+// every type (with the type's Fast CDR and direct functions).
 #pragma once
 
 #include <cctype>
@@ -7,51 +7,51 @@
 #include <tuple>
 #include <utility>
 
-#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdCdrDirect.hpp>
 #include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStateCdrAux.hpp>
+#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStateCdrDirect.hpp>
 #include <zandrel_dds_msgs/AlgorithmState/AlgorithmStatePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrAux.hpp>
+#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrDirect.hpp>
 #include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoCdrAux.hpp>
+#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoCdrDirect.hpp>
 #include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrAux.hpp>
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrDirect.hpp>
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrAux.hpp>
+#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrDirect.hpp>
 #include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GoalStatus/GoalStatusCdrAux.hpp>
+#include <zandrel_dds_msgs/GoalStatus/GoalStatusCdrDirect.hpp>
 #include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Header/HeaderCdrAux.hpp>
+#include <zandrel_dds_msgs/Header/HeaderCdrDirect.hpp>
 #include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LoadMap/LoadMapCdrAux.hpp>
+#include <zandrel_dds_msgs/LoadMap/LoadMapCdrDirect.hpp>
 #include <zandrel_dds_msgs/LoadMap/LoadMapPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdCdrDirect.hpp>
 #include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MatrixBase/MatrixBaseCdrAux.hpp>
+#include <zandrel_dds_msgs/MatrixBase/MatrixBaseCdrDirect.hpp>
 #include <zandrel_dds_msgs/MatrixBase/MatrixBasePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServiceCdrDirect.hpp>
 #include <zandrel_dds_msgs/MotorCfgService/MotorCfgServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigCdrDirect.hpp>
 #include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorService/MotorServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/MotorService/MotorServiceCdrDirect.hpp>
 #include <zandrel_dds_msgs/MotorService/MotorServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataCdrAux.hpp>
+#include <zandrel_dds_msgs/PCLData/PCLDataCdrDirect.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdCdrAux.hpp>
+#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdCdrDirect.hpp>
 #include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PolicyService/PolicyServiceCdrAux.hpp>
+#include <zandrel_dds_msgs/PolicyService/PolicyServiceCdrDirect.hpp>
 #include <zandrel_dds_msgs/PolicyService/PolicyServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/SetMode/SetModeCdrAux.hpp>
+#include <zandrel_dds_msgs/SetMode/SetModeCdrDirect.hpp>
 #include <zandrel_dds_msgs/SetMode/SetModePubSubTypes.hpp>
-#include <zandrel_dds_msgs/ShortString/ShortStringCdrAux.hpp>
+#include <zandrel_dds_msgs/ShortString/ShortStringCdrDirect.hpp>
 #include <zandrel_dds_msgs/ShortString/ShortStringPubSubTypes.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrAux.hpp>
+#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrDirect.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Time/TimeCdrAux.hpp>
+#include <zandrel_dds_msgs/Time/TimeCdrDirect.hpp>
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrAux.hpp>
+#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrDirect.hpp>
 #include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
-#include <zandrel_dds_msgs/UUID/UUIDCdrAux.hpp>
+#include <zandrel_dds_msgs/UUID/UUIDCdrDirect.hpp>
 #include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
 
 #include "delivered_types.hpp"

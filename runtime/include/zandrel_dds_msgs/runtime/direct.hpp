@@ -1,6 +1,6 @@
 // Writing and reading a whole payload's bytes in place, and the size that
 // writing takes, for the support classes. The generated code (Direct<T> of
-// every structure, in the family's CdrAux header) lays out each run of
+// every structure, in the family's CdrDirect header) lays out each run of
 // fixed-size members at offsets known when it is generated, checks the room
 // once per run and calls what is here for strings, sequences and arrays; the
 // size follows the same steps. Everything is inline: a message and the
