@@ -1,7 +1,10 @@
 // The binding layer that every module of this package includes first.
 //
 // SWIG gives the method tables, prototypes and error texts; this layer adds
-// what stock SWIG gets wrong for our types. What it fixes, and where:
+// what stock SWIG gets wrong for our types. What that means for a Python
+// program, with examples, is docs/python.md. What it fixes, and where
+// (support.i imports fastdds_declarations.i, the Fast DDS types the modules
+// name but do not bind):
 //
 // errors.i
 //  - no C++ exception leaves a wrapper: one mapping of C++ exceptions to
