@@ -13,4 +13,7 @@ export LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=lib
 # CPython keeps its own objects until exit; leaks are checked with valgrind instead.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Python objects from the system allocator, so that ASan sees a freed wrapper
+# or dict read again (pymalloc would keep its memory in its own pools).
+export PYTHONMALLOC=malloc
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

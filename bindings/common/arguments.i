@@ -264,9 +264,8 @@ inline int tested(int res)
 // result that cannot be wrapped is freed; a result by value is copied
 // without letting an exception out.
 %typemap(out, noblock=1) SWIGTYPE &, SWIGTYPE && {
-  $result = zandrel_binding::new_view(ZANDREL_SELF_HELD, %as_voidptr($1), $descriptor);
+  $result = zandrel_binding::view_result(ZANDREL_SELF_HELD, ZANDREL_SELF_ARGUMENT, %as_voidptr($1), $descriptor);
   if (!$result) ZANDREL_RESULT_FAIL
-  zandrel_binding::keep_container($result, ZANDREL_SELF_ARGUMENT);
 }
 %typemap(out, noblock=1) SWIGTYPE * {
   $result = zandrel_binding::new_object($1, $descriptor, $owner | %newpointer_flags);

@@ -445,10 +445,8 @@ struct Element<swig::pointer_category>
     static PyObject* result(const Held& container, PyObject* owner_argument, const Container* self, const T* element)
     {
         const size_t index = static_cast<size_t>(element - &(*self)[0]);
-        PyObject* result = new_view(container, const_cast<T*>(element),
+        return view_result(container, owner_argument, const_cast<T*>(element),
                 swig::type_info<typename Container::value_type>(), &container_element<Container>, index);
-        keep_container(result, owner_argument);
-        return result;
     }
 };
 

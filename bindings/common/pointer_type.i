@@ -7,6 +7,10 @@
 //  - for a view (a nested message, a vector field, a sequence or vector
 //    element), the pointer object of its owner, held, and where the view lies
 //    in it: an offset, or an element index found again at every use;
+//  - no address that may go stale: an element of a container that moves or
+//    frees its elements (a vector, a loanable sequence), and any view inside
+//    one, keeps SWIG's address field null, since another runtime reads that
+//    field directly; only this layer finds such an element, at every use;
 //  - a count of the views, iterators and calls in progress that use its
 //    memory: a delete_ while it is in use refuses the wrapper at once and
 //    frees the object with the last user;
@@ -61,14 +65,23 @@ struct PointerObject
 //                                                 it was in use; freed with
 //                                                 the last user, refused as a
 //                                                 new argument
-//   view     0    as last found   null    held   found again from the owner:
-//                                                 an offset or element index
+//   view     0    its address     null    held   ptr: at a fixed offset in its
+//                                                 owner, which lives as long
+//   element  0    null            null    held   found again from the owner
+//                                                 at every use: an element of
+//                                                 a container that moves or
+//                                                 frees it, or lies in one;
+//                                                 null once gone
 //   unowned  0    object or null  null    null   ptr (null once deleted)
+//
+// An element keeps ptr null because another runtime reads ptr as the
+// object's address: there it is a null reference, never an old address.
 enum class Life
 {
     owner,
     in_use,
     view,
+    element,
     unowned,
 };
 
@@ -78,7 +91,7 @@ __attribute__((always_inline)) inline Life life_of(const PointerObject* p)
 {
     if (p->owner)
     {
-        return Life::view;
+        return p->ptr ? Life::view : Life::element;
     }
     if (p->kept)
     {
@@ -157,19 +170,21 @@ inline PyObject* next_link(PyObject* pobj)
 
 // -- addresses ----------------------------------------------------------------------
 
-// The address of an owner, for itself and its users.
-inline void* owned_address(const PointerObject* p)
+// The address of anything but an element.
+__attribute__((always_inline)) inline void* fixed_address(const PointerObject* p)
 {
     return life_of(p) == Life::in_use ? p->kept : p->ptr;
 }
 
-// A view's address, found again from its outermost owner inwards (a view of
-// a view of ...); null once its element is gone.
-inline void* address_of_view(PointerObject* p)
+// An element's address, found again from the first link of its chain of
+// owners that is not an element, inwards (an element of a view of an element
+// of ...); null once it is gone.
+inline void* address_of_element(PointerObject* p)
 {
     PointerObject* chain[max_chain];
     int depth = 0;
-    for (PointerObject* v = p; v->owner; v = as_pointer(v->owner))
+    PointerObject* v = p;
+    for (; life_of(v) == Life::element; v = as_pointer(v->owner))
     {
         if (depth == max_chain)
         {
@@ -177,12 +192,11 @@ inline void* address_of_view(PointerObject* p)
         }
         chain[depth++] = v;
     }
-    char* base = static_cast<char*>(owned_address(as_pointer(chain[depth - 1]->owner)));
-    while (depth > 0)
+    char* base = static_cast<char*>(fixed_address(v));
+    while (base && depth > 0)
     {
-        PointerObject* v = chain[--depth];
-        base = !base ? nullptr : v->element ? static_cast<char*>(v->element(base, v->index)) : base + v->offset;
-        v->ptr = base;
+        v = chain[--depth];
+        base = v->element ? static_cast<char*>(v->element(base, v->index)) : base + v->offset;
     }
     return base;
 }
@@ -198,8 +212,8 @@ __attribute__((always_inline)) inline void* address_of(PyObject* obj)
     PointerObject* p = as_pointer(obj);
     switch (life_of(p))
     {
-    case Life::view:
-        return address_of_view(p);
+    case Life::element:
+        return address_of_element(p);
     case Life::in_use:
         return p->kept;
     default:
@@ -218,8 +232,8 @@ __attribute__((always_inline)) inline void* current_address(PyObject* obj)
     PointerObject* p = as_pointer(obj);
     switch (life_of(p))
     {
-    case Life::view:
-        return address_of_view(p);
+    case Life::element:
+        return address_of_element(p);
     case Life::in_use:
         return nullptr;
     default:
@@ -327,7 +341,8 @@ inline PyObject* pointer_disown(PyObject* self, PyObject*)
 inline PyObject* pointer_acquire(PyObject* self, PyObject*)
 {
     PointerObject* p = as_pointer(self);
-    if (life_of(p) == Life::view)
+    const Life life = life_of(p);
+    if (life == Life::view || life == Life::element)
     {
         return refuse_ownership();
     }

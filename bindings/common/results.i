@@ -68,7 +68,10 @@ PyObject* new_copy(const T& value, swig_type_info* ty)
 }
 
 // A view of `ptr` inside the object of `owner`, a held argument already
-// resolved: at `offset` from it, or its element `index`.
+// resolved: at `offset` from it, or its element `index`, which `element`
+// finds again (null once gone) in a container that moves or frees its
+// elements. Such an element, and any view inside one, is an element: it
+// keeps no address of its own.
 inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
         void* (*element)(void*, size_t) = nullptr, size_t index = 0)
 {
@@ -80,7 +83,8 @@ inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
     {
         return new_pointer_object(ptr, ty, 0);
     }
-    PointerObject* p = make_pointer(ptr, ty, 0);
+    const bool moves = element || life_of(as_pointer(owner.object)) == Life::element;
+    PointerObject* p = make_pointer(moves ? nullptr : ptr, ty, 0);
     if (!p)
     {
         return nullptr;
@@ -105,6 +109,16 @@ inline void keep_container(PyObject* result, PyObject* owner)
     {
         PyErr_Clear();
     }
+}
+
+// A view as a function's result; its proxy keeps `owner_argument`, what the
+// function was given as the view's owner.
+inline PyObject* view_result(const Held& owner, PyObject* owner_argument, void* ptr, swig_type_info* ty,
+        void* (*element)(void*, size_t) = nullptr, size_t index = 0)
+{
+    PyObject* result = new_view(owner, ptr, ty, element, index);
+    keep_container(result, owner_argument);
+    return result;
 }
 
 } // namespace zandrel_binding

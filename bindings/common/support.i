@@ -97,6 +97,33 @@ Sequence* new_sequence(typename Sequence::size_type max)
     return sequence.release();
 }
 
+// The number of elements a sequence holds now (none for a negative length,
+// which a loan may set).
+inline size_t sequence_length(const eprosima::fastdds::dds::LoanableCollection& sequence)
+{
+    return sequence.length() > 0 ? static_cast<size_t>(sequence.length()) : 0;
+}
+
+// Element `index` of a sequence now, or null: a loan, its return or a new
+// length may free or replace the elements.
+inline void* element_of_sequence(const eprosima::fastdds::dds::LoanableCollection& sequence, size_t index)
+{
+    return index < sequence_length(sequence) ? sequence.buffer()[index] : nullptr;
+}
+
+template<class Sequence>
+void* sequence_element(void* sequence, size_t index)
+{
+    return element_of_sequence(*static_cast<const Sequence*>(sequence), index);
+}
+
+// How a view finds an element of the sequence `self` again.
+template<class Sequence>
+void* (*sequence_element_finder(const Sequence*))(void*, size_t)
+{
+    return &sequence_element<Sequence>;
+}
+
 // A copy of `other`; Fast DDS's copy constructor copies in its body and
 // loses the samples it made when a copy throws.
 template<class Sequence>
@@ -166,7 +193,15 @@ public:
 %extend eprosima::fastdds::dds::LoanableSequence {
     size_t __len__() const
     {
-        return static_cast<size_t>($self->length());
+        return zandrel_binding::sequence_length(*$self);
+    }
+
+    // An element is a view that finds its element again through the
+    // sequence, by index, at every use (arg2 is the index as SWIG names it).
+    %typemap(out, noblock=1) T& __getitem__ {
+      $result = zandrel_binding::view_result(ZANDREL_SELF_HELD, ZANDREL_SELF_ARGUMENT, %as_voidptr($1), $descriptor,
+          zandrel_binding::sequence_element_finder(ZANDREL_SELF), arg2);
+      if (!$result) ZANDREL_RESULT_FAIL
     }
 
     // Declared const, as the sequence is only read; the element it returns
@@ -174,11 +209,12 @@ public:
     // std::false_type).
     T& __getitem__(size_t i) const
     {
-        if (i >= static_cast<size_t>($self->length()))
+        void* element = zandrel_binding::element_of_sequence(*$self, i);
+        if (!element)
         {
             throw std::out_of_range("index out of range");
         }
-        return const_cast<T&>((*$self)[static_cast<eprosima::fastdds::dds::LoanableCollection::size_type>(i)]);
+        return *static_cast<T*>(element);
     }
 }
 

@@ -401,20 +401,60 @@ bool loanable_collection_return_loan(
     return true;
 }
 
-/** What DataWriter::write does with the sample it is given (any wrapped
- *  object, taken as void*): the type serializes it into a payload. */
+/** The binding's TopicDataType methods, which Fast DDS's writers and
+ *  readers call in the same way: the sample is any wrapped object taken as
+ *  void*, passed on as it is, null included (None, or an object that keeps
+ *  no address). */
 bool topic_data_type_serialize(
         eprosima::fastdds::dds::TopicDataType* type,
         void* data,
         eprosima::fastdds::rtps::SerializedPayload_t* payload,
         int16_t representation)
 {
-    if (nullptr == type || nullptr == data || nullptr == payload)
+    if (nullptr == type || nullptr == payload)
     {
-        throw std::invalid_argument("type, data and payload must not be None");
+        throw std::invalid_argument("type and payload must not be None");
     }
     return type->serialize(data, *payload,
                    static_cast<eprosima::fastdds::dds::DataRepresentationId_t>(representation));
+}
+
+bool topic_data_type_deserialize(
+        eprosima::fastdds::dds::TopicDataType* type,
+        eprosima::fastdds::rtps::SerializedPayload_t* payload,
+        void* data)
+{
+    if (nullptr == type || nullptr == payload)
+    {
+        throw std::invalid_argument("type and payload must not be None");
+    }
+    return type->deserialize(*payload, data);
+}
+
+uint32_t topic_data_type_calculate_serialized_size(
+        eprosima::fastdds::dds::TopicDataType* type,
+        void* data,
+        int16_t representation)
+{
+    if (nullptr == type)
+    {
+        throw std::invalid_argument("type must not be None");
+    }
+    return type->calculate_serialized_size(data,
+                   static_cast<eprosima::fastdds::dds::DataRepresentationId_t>(representation));
+}
+
+bool topic_data_type_compute_key(
+        eprosima::fastdds::dds::TopicDataType* type,
+        void* data,
+        eprosima::fastdds::rtps::InstanceHandle_t* handle,
+        bool force_md5)
+{
+    if (nullptr == type || nullptr == handle)
+    {
+        throw std::invalid_argument("type and handle must not be None");
+    }
+    return type->compute_key(data, *handle, force_md5);
 }
 
 %}

@@ -271,6 +271,57 @@ def test_a_view_cannot_take_ownership():
     """)
 
 
+# Objects, and whether another runtime finds their address in SWIG's address
+# field (ptr, right after the object header), where it reads it directly: a
+# view at a fixed place in its owner keeps it there; an element of a
+# container that may move or free it, and anything inside one, keeps none,
+# and only our functions find it, where it is now.
+ADDRESS_FIELDS = [
+    ("ms.Header()", True),
+    ("ms.Header().stamp()", True),
+    ("data(1).arg_int()", True),
+    ("ga.GoalStatus().goal_info().stamp()", True),
+    ("ga.GoalStatus_vector([status(1)])[0]", False),
+    ("ga.GoalStatus_vector([status(1)]).back().goal_info().stamp()", False),
+    ("asp.BaseDataType_vector([data(1)])[0].arg_int()", False),
+    ("lent()[1]", False),
+    ("lent()[0].stamp()", False),
+]
+
+
+def test_what_another_runtime_reads_as_the_address_of_a_view():
+    check("""
+        import ctypes
+        import fastdds_standin as fds
+
+
+        support, loans = ms.HeaderPubSubType(), []
+
+
+        def lent():
+            loans.append(ms.HeaderSeq())
+            assert fds.loanable_collection_loan_samples(loans[-1], support, 2)
+            return loans[-1]
+
+
+        for source, fixed in {cases!r}:
+            view = eval(source)
+            pointer = view.this
+            address = int(pointer)
+            field = ctypes.c_void_p.from_address(id(pointer) + 16).value
+            assert address != 0 and field == (address if fixed else None), source
+            # Comparisons use the address as it is now; repr names the object.
+            assert pointer == pointer and pointer != 1 and hex(id(pointer)) in repr(pointer)
+            assert "unhashable" in raises(TypeError, hash, pointer)
+            if source != "ms.Header()":
+                assert "cannot own" in raises(ValueError, pointer.acquire)
+                pointer.disown()
+                assert int(pointer) == address and pointer.own() is False
+        for seq in loans:
+            assert fds.loanable_collection_return_loan(seq, support)
+    """, cases=ADDRESS_FIELDS)
+
+
 def test_circular_chains_of_pointer_objects_are_refused():
     check("""
         import fastdds_standin as fds

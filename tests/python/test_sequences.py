@@ -3,10 +3,12 @@
 import ctypes
 import gc
 import resource
+import textwrap
 
 import pytest
 
 from conftest import INSTRUMENTED, arg_text, ext, fds, msp, null_text, overload_text, raises_exactly, run_python
+from hostile import CHURN, check
 
 SEQ = "eprosima::fastdds::dds::LoanableSequence< builtin_interfaces::msg::Time,std::false_type >"
 
@@ -122,6 +124,80 @@ def test_sequence_is_a_loanable_collection_for_fast_dds():
         assert fds.loanable_collection_length(seq) == 0
     with pytest.raises(TypeError):
         fds.loanable_collection_length(ext.new_Time())
+
+
+# What Fast DDS does to a sequence while a program holds views of its
+# elements (the stand-in lends and takes back samples as a reader does, and
+# sets a length as a reader filling the sequence does): the sequence as it
+# starts ("lent" samples or its "own"), and the act with what the views see.
+# A view is the element at its index in the sequence as it is now; an index
+# past the length is refused, whatever the sequence did with the sample.
+SEQUENCE_CHANGES = {
+    "loan returned": ("lent", """
+        assert fds.loanable_collection_return_loan(seq, support)
+        gone(second, stamp)
+        assert fds.loanable_collection_set_length(seq, 2)
+        assert (second.frame_id(), stamp.sec()) == ("", 0)
+    """),
+    "loan returned, then lent again": ("lent", """
+        assert fds.loanable_collection_return_loan(seq, support)
+        assert fds.loanable_collection_loan_samples(seq, support, 3)
+        assert (second.frame_id(), stamp.sec()) == ("", 0)
+    """),
+    "lent samples cut short": ("lent", """
+        assert fds.loanable_collection_set_length(seq, 1)
+        gone(second, stamp)
+        assert first.frame_id() == "first"
+        assert fds.loanable_collection_set_length(seq, 2)
+        assert (second.frame_id(), stamp.sec()) == ("second", 3)
+    """),
+    "own samples cut short": ("own", """
+        assert fds.loanable_collection_set_length(seq, 0)
+        gone(first, second, stamp)
+        assert fds.loanable_collection_set_length(seq, 2)
+        assert (second.frame_id(), stamp.sec()) == ("second", 3)
+    """),
+    "own samples grown past the maximum": ("own", """
+        assert fds.loanable_collection_set_length(seq, 100)
+        assert (first.frame_id(), second.frame_id(), stamp.sec()) == ("first", "second", 3)
+    """),
+}
+
+
+@pytest.mark.parametrize("case", sorted(SEQUENCE_CHANGES))
+def test_element_views_follow_their_sequence(case):
+    start, act = SEQUENCE_CHANGES[case]
+    check(CHURN + textwrap.dedent("""
+        import fastdds_standin as fds
+        support = ms.HeaderPubSubType()
+        if {start!r} == "lent":
+            seq = ms.HeaderSeq()
+            assert fds.loanable_collection_loan_samples(seq, support, 2)
+        else:
+            seq = ms.HeaderSeq(2)
+            assert fds.loanable_collection_set_length(seq, 2)
+        first, second = seq[0], seq[1]
+        stamp = second.stamp()
+        first.frame_id("first")
+        second.frame_id("second")
+        stamp.sec(3)
+
+
+        def gone(*views):
+            churn()
+            for view in views:
+                assert int(view.this) == 0
+                getter = view.frame_id if hasattr(view, "frame_id") else view.sec
+                assert "Wrong number or type" in raises(TypeError, getter)
+            raises(IndexError, seq.__getitem__, 1)
+
+    """) + textwrap.dedent(act) + textwrap.dedent("""
+        # The same element as a view made now, in every respect.
+        assert second.this == seq[1].this and int(second.this) == int(seq[1].this) != 0
+        assert int(stamp.this) == int(seq[1].stamp().this)
+        # A loan still out is returned (the reader frees its samples).
+        fds.loanable_collection_return_loan(seq, support)
+    """), start=start)
 
 
 @pytest.mark.skipif(INSTRUMENTED, reason="the address space limit needs an uninstrumented process")

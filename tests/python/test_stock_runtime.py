@@ -327,40 +327,86 @@ def test_it_writes_our_messages_and_lends_samples_to_our_sequences(order, mode):
     """), order, mode, ["motor_service_py"])
 
 
-@pytest.mark.xfail(strict=True, reason=(
-    "an element of a loanable sequence is a view at a fixed offset from the sequence; after the reader takes its "
-    "loan back (unloan, samples freed) the view still resolves to the freed sample: our PIDParams_kp reads freed "
-    "memory, and the binding reads the freed address left in the view's ptr"))
-@pytest.mark.parametrize("mode", MODES)
-def test_an_element_of_a_returned_loan_is_refused(mode):
+@both
+def test_an_element_of_a_returned_loan_is_refused(order, mode):
     check(PID + textwrap.dedent("""
+        binding_serialize = lambda sample, p: fb.topic_data_type_serialize(support, sample, p, 2)
         seq = new(M, "PIDParamsSeq")
         assert fb.loanable_collection_loan_samples(seq, support, 2) is True
         element = getitem("PIDParamsSeq", seq, 1)
         set_field(M, "PIDParams", element, "kp", 2.5)
+        # A vector inside a lent sample, and its element.
+        requests = new(M, "SetPIDBatch_RequestSeq")
+        request_support = new(M, "SetPIDBatch_RequestPubSubType")
+        assert fb.loanable_collection_loan_samples(requests, request_support, 1) is True
+        request = getitem("SetPIDBatch_RequestSeq", requests, 0)
+        set_field(M, "SetPIDBatch_Request", request, "pid_params", [pid(4.0)])
+        inner = getitem("PIDParams_vector", op(M, "SetPIDBatch_Request", "pid_params")(request), 0)
+        # While lent, our functions reach the samples; the binding is given
+        # no address of them (the sequence may free them): a null sample,
+        # which the type refuses.
+        p = payload(64)
+        assert op(M, "PIDParamsPubSubType", "serialize")(support, element, p, rep(2)) is True
+        assert data(p).hex() == expected(2.5)
+        assert op(M, "PIDParams", "kp")(inner) == 4.0
+        for sample in (element, request, inner):
+            assert binding_serialize(sample, payload(64)) is False
         assert fb.loanable_collection_return_loan(seq, support) is True
-        # The binding first: our functions may clear the view's address.
-        raises((ValueError, TypeError), written, element)
-        raises((ValueError, TypeError), op(M, "PIDParams", "kp"), element)
-    """), "stock first", mode, ["motor_service_py"])
+        assert fb.loanable_collection_return_loan(requests, request_support) is True
+        gc.collect()
+        churn = [pid(9.0) for _ in range(64)]
+        for sample in (element, inner):
+            raises((ValueError, TypeError), op(M, "PIDParams", "kp"), sample)
+            assert binding_serialize(sample, payload(64)) is False
+            raises((ValueError, TypeError), op(M, "PIDParamsPubSubType", "deserialize"), support, p, sample)
+    """), order, mode, ["motor_service_py"])
 
 
-@pytest.mark.xfail(strict=True, reason=(
-    "an element view of a vector of messages keeps in its ptr field the address it had when it was last resolved "
-    "by our layer; after the vector moves its elements (reserve) the binding, which reads ptr as SWIG's runtime "
-    "does, writes the freed old element instead of refusing the view or reading the element where it is now"))
-@pytest.mark.parametrize("mode", MODES)
-def test_the_binding_never_reads_a_moved_element(mode):
+@both
+def test_the_binding_never_reads_a_moved_element(order, mode):
     check(PID + textwrap.dedent("""
         vec = new(M, "PIDParams_vector", [pid(1.0), pid(2.0)])
         element = getitem("PIDParams_vector", vec, 1)
-        assert written(element) == expected(2.0)
         op(M, "PIDParams_vector", "reserve")(vec, op(M, "PIDParams_vector", "capacity")(vec) + 16)
         set_field(M, "PIDParams", getitem("PIDParams_vector", vec, 1), "kp", 7.5)
-        try:
-            bytes_written = written(element)
-        except (ValueError, TypeError):
-            pass
-        else:
-            assert bytes_written == expected(7.5), bytes_written
-    """), "stock first", mode, ["motor_service_py"])
+        # The binding reads a pointer object's address field directly, where
+        # an element of a vector (which may move it) keeps none: a null
+        # sample, which the type refuses, never the freed old element.
+        p = payload(64)
+        assert fb.topic_data_type_serialize(support, element, p, 2) is False and length(p) == 0
+        assert fb.topic_data_type_deserialize(support, payload(64), element) is False
+        # Our functions find the element where it is now.
+        assert op(M, "PIDParams", "kp")(element) == 7.5
+        assert op(M, "PIDParamsPubSubType", "serialize")(support, element, p, rep(2)) is True
+        assert data(p).hex() == expected(7.5)
+        # A message, and a view at a fixed place in one, are given as they are.
+        assert written(pid(3.0)) == expected(3.0)
+        header = new(M, "Header")
+        stamp = op(M, "Header", "stamp")(header)
+        set_field(M, "Time", stamp, "sec", 5)
+        time_support = new(M, "TimePubSubType")
+        ours, its = payload(64), payload(64)
+        assert op(M, "TimePubSubType", "serialize")(time_support, stamp, ours, rep(2)) is True
+        assert fb.topic_data_type_serialize(time_support, stamp, its, 2) is True and data(its) == data(ours)
+    """), order, mode, ["motor_service_py"])
+
+
+@both
+def test_our_support_classes_refuse_a_null_sample_from_it(order, mode):
+    check("""
+        # Every operation of the type that takes a sample, as the binding
+        # calls it, and what it gives for a null sample (None).
+        calls = [
+            (fb.topic_data_type_serialize, lambda s: (s, None, payload(64), 2), False),
+            (fb.topic_data_type_deserialize, lambda s: (s, payload(64), None), False),
+            (fb.topic_data_type_calculate_serialized_size, lambda s: (s, None, 0), 0),
+            (fb.topic_data_type_calculate_serialized_size, lambda s: (s, None, 2), 0),
+            (fb.topic_data_type_compute_key, lambda s: (s, None, handle(), False), False),
+            (fb.topic_data_type_compute_key, lambda s: (s, None, handle(), True), False),
+        ]
+        for M, T, name in {supported!r}:
+            support = new(M, T + "PubSubType")
+            for function, arguments, refused in calls:
+                result = function(*arguments(support))
+                assert result == refused and type(result) is type(refused), (T, function, result)
+    """, order, mode, ALL_MODULES, supported=SUPPORTED)

@@ -173,6 +173,10 @@ bool serialize(
         SerializedPayload_t& payload,
         DataRepresentationId_t representation)
 {
+    if (!data)
+    {
+        return false;    // a null sample, which another binding may pass on
+    }
     const T& sample = *static_cast<const T*>(data);
     if constexpr (little_endian_host)
     {
@@ -189,6 +193,10 @@ bool deserialize(
         SerializedPayload_t& payload,
         void* data)
 {
+    if (!data)
+    {
+        return false;
+    }
     T& sample = *static_cast<T*>(data);
     if constexpr (little_endian_host)
     {
@@ -205,10 +213,13 @@ uint32_t calculate_serialized_size(
         const void* const data,
         DataRepresentationId_t representation)
 {
+    if (!data)
+    {
+        return 0;    // no sample, no size
+    }
     const bool xcdr1 = eprosima::fastcdr::CdrVersion::XCDRv1 == cdr_version(representation);
     if constexpr (cdr::FixedSize<T>::available)
     {
-        static_cast<void>(data);
         return static_cast<uint32_t>(cdr::encapsulation_size) + (xcdr1 ? cdr::FixedSize<T>::xcdr1 : cdr::FixedSize<T>::xcdr2);
     }
     else
@@ -250,6 +261,10 @@ bool compute_key(
         unsigned char* key_buffer,
         uint32_t max_key_size)
 {
+    if (!data)
+    {
+        return false;
+    }
     const size_t length = std::max<size_t>(max_key_size, 16);
     eprosima::fastcdr::FastBuffer buffer(reinterpret_cast<char*>(key_buffer), length);
     eprosima::fastcdr::Cdr ser(buffer, eprosima::fastcdr::Cdr::BIG_ENDIANNESS, eprosima::fastcdr::CdrVersion::XCDRv2);
