@@ -150,15 +150,16 @@ class Plan:
         """A structure's members in line; in XCDR2 within its DHEADER, whose
         end (a newer version's members skipped) may be anywhere: nothing is
         known of the alignment after it."""
-        own = self.dheader() if self.version == 2 else None
+        own = self.dheader(own=True) if self.version == 2 else None
         self.members(decl, owner)
         if own:
             self.step({"kind": "close", "dheader": own, "own": True})
 
-    def dheader(self):
-        """A DHEADER read into a variable; what it delimits starts at `body`
-        in its run."""
-        item = self.place(WORD, WORD, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer")})
+    def dheader(self, own=False):
+        """A DHEADER read into a variable, a structure's `own` or a sequence's
+        or array's; what it delimits starts at `body` in its run."""
+        item = self.place(WORD, WORD, {"kind": "dheader", "var": self.name("dheader"), "outer": self.name("outer"),
+                                       "own": own})
         item["body"] = item["off"] + WORD
         return item
 

@@ -15,9 +15,16 @@
 
 #include <fastdds/rtps/common/SerializedPayload.hpp>
 
+#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrDirect.hpp>
 #include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
+#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrDirect.hpp>
+#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrDirect.hpp>
+#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
+#include <zandrel_dds_msgs/Header/HeaderCdrDirect.hpp>
 #include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
+#include <zandrel_dds_msgs/Time/TimeCdrDirect.hpp>
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
+#include <zandrel_dds_msgs/runtime/support_type.hpp>
 
 #include "delivered_kinds.hpp"
 #include "delivered_samples.hpp"
@@ -453,5 +460,99 @@ TEST(DecodingGuards, StringSequenceDheaderMustMatchItsElements)
         {
             EXPECT_EQ(make_data({}, {}, {"ab"}), sample);
         }
+    }
+}
+
+namespace {
+
+using zandrel_dds_msgs::cdr::direct::Outcome;
+
+// One payload through the direct functions alone, the Fast CDR functions
+// alone, and the support class.
+struct Decodings
+{
+    Outcome direct;
+    bool stream;
+    bool support;
+};
+
+template<class Support>
+Decodings decodings(
+        const Bytes& bytes)
+{
+    namespace zs = zandrel_dds_msgs::support;
+    using T = typename Support::type;
+    SerializedPayload_t for_direct;
+    SerializedPayload_t for_stream;
+    SerializedPayload_t for_support;
+    fill(for_direct, bytes);
+    fill(for_stream, bytes);
+    fill(for_support, bytes);
+    T direct;
+    T stream;
+    T support;
+    Support type;
+    return {zs::deserialize_direct(for_direct, direct), zs::deserialize_stream(for_stream, stream),
+            type.deserialize(for_support, &support)};
+}
+
+} // namespace
+
+// What the direct functions make of a payload: malformed only where the Fast
+// CDR functions refuse it too (the support class then refuses it at once),
+// not_direct where those decide.
+TEST(DecodingGuards, DirectOutcomesNameWhoDecides)
+{
+    using Time = builtin_interfaces::msg::TimePubSubType;
+    using Header = std_msgs::msg::HeaderPubSubType;
+    using Data = std_msgs::msg::BaseDataTypePubSubType;
+    using Events = zandrel_msgs::msg::EventsInfoPubSubType;
+    using Request = zandrel_msgs::srv::GetCurrentAction_RequestPubSubType;
+    const struct
+    {
+        const char* name;
+        Decodings (* decode)(const Bytes&);
+        Bytes bytes;
+        Outcome direct;
+        bool stream;
+    } cases[] = {
+        {"Header as written", decodings<Header>,
+         hex("00 09 00 00 12 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00 02 00 00 00 66 00"), Outcome::done, true},
+        {"no encapsulation", decodings<Time>, hex("00 01"), Outcome::not_direct, false},
+        {"big-endian", decodings<Time>, hex("00 00 00 00 00 00 00 01 00 00 00 02"), Outcome::not_direct, true},
+        {"older Time, XCDR1", decodings<Time>, hex("00 01 00 00 01 00 00 00"), Outcome::not_direct, true},
+        {"older Time, XCDR2", decodings<Time>, hex("00 09 00 00 04 00 00 00 01 00 00 00"), Outcome::not_direct,
+         true},
+        {"Header holding a newer Time", decodings<Header>,
+         hex("00 09 00 00 16 00 00 00 0c 00 00 00 01 00 00 00 02 00 00 00 07 00 00 00 02 00 00 00 66 00"),
+         Outcome::not_direct, true},
+        {"EventsInfo of older records", decodings<Events>,
+         hex("00 09 00 00 14 00 00 00 10 00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"),
+         Outcome::not_direct, true},
+        {"structure DHEADER beyond the data", decodings<Header>,
+         hex("00 09 00 00 ff ff ff 7f 08 00 00 00 01 00 00 00 02 00 00 00 01 00 00 00 00"), Outcome::malformed,
+         false},
+        {"string length beyond the data", decodings<Header>,
+         hex("00 01 00 00 00 00 00 00 00 00 00 00 05 00 00 00 61 62"), Outcome::malformed, false},
+        {"int count beyond the data", decodings<Data>, hex("00 01 00 00 03 00 00 00 01 00 00 00 02 00 00 00"),
+         Outcome::malformed, false},
+        {"string sequence one byte longer than its elements", decodings<Data>,
+         hex("00 09 00 00 18 00 00 00 00 00 00 00 00 00 00 00 0c 00 00 00 01 00 00 00 03 00 00 00 61 62 00 00"),
+         Outcome::malformed, false},
+        {"EventsInfo count 1 in a DHEADER of 4", decodings<Events>,
+         cat({hex("00 09 00 00 2c 00 00 00 04 00 00 00 01 00 00 00"), zeros(36)}), Outcome::malformed, false},
+        {"EventsInfo record longer than the sequence", decodings<Events>, hex(
+             "00 09 00 00 2c 00 00 00 24 00 00 00 01 00 00 00 20 00 00 00 02 00 00 00 61 00 00 00 "
+             "01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff"), Outcome::malformed, false},
+        {"boolean byte 2, XCDR1", decodings<Request>, hex("00 01 00 00 02"), Outcome::malformed, false},
+        {"boolean byte 2, XCDR2", decodings<Request>, hex("00 09 00 00 01 00 00 00 02"), Outcome::malformed, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Decodings got = c.decode(c.bytes);
+        EXPECT_EQ(static_cast<int>(c.direct), static_cast<int>(got.direct));
+        EXPECT_EQ(c.stream, got.stream);
+        EXPECT_EQ(got.direct == Outcome::done || (got.direct == Outcome::not_direct && got.stream), got.support);
     }
 }

@@ -70,7 +70,7 @@ Bytes direct_read(
     SerializedPayload_t payload;
     fill(payload, bytes);
     T sample;
-    if (!zs::deserialize_direct(payload, sample))
+    if (zs::deserialize_direct(payload, sample) != zandrel_dds_msgs::cdr::direct::Outcome::done)
     {
         return {};
     }

@@ -6,8 +6,8 @@
 // libFuzzer's limits), decoding over a reused sample must give what decoding
 // into a fresh one gives; the support class's direct functions must accept
 // only payloads that the exported Fast CDR functions accept, decode them to
-// the same sample, and write every sample as those write it (same bytes, same
-// refusals); and every accepted payload must survive a round trip:
+// the same sample, call malformed only payloads that those refuse, and write
+// every sample as those write it (same bytes, same refusals); and every accepted payload must survive a round trip:
 // its sample encodes to exactly calculate_serialized_size() bytes (unless
 // the encoder refuses it, e.g. a decoded string holding a NUL), and that
 // encoding decodes back to a sample that encodes to the same bytes.
@@ -30,6 +30,7 @@ namespace {
 
 using eprosima::fastdds::dds::DataRepresentationId_t;
 using eprosima::fastdds::rtps::SerializedPayload_t;
+using zandrel_dds_msgs::cdr::direct::Outcome;
 namespace zs = zandrel_dds_msgs::support;
 
 void fail(
@@ -129,12 +130,16 @@ void check_direct(
     T by_stream;
     T by_direct;
     const bool stream_ok = zs::deserialize_stream(for_stream.payload(), by_stream);
-    const bool direct_ok = zs::deserialize_direct(for_direct.payload(), by_direct);
-    if (direct_ok && !stream_ok)
+    const Outcome direct = zs::deserialize_direct(for_direct.payload(), by_direct);
+    if (direct == Outcome::done && !stream_ok)
     {
         fail(name, "the direct functions accept a payload that the Fast CDR functions refuse");
     }
-    if (direct_ok && !same_sample(by_direct, by_stream))
+    if (direct == Outcome::malformed && stream_ok)
+    {
+        fail(name, "the direct functions call malformed a payload that the Fast CDR functions accept");
+    }
+    if (direct == Outcome::done && !same_sample(by_direct, by_stream))
     {
         fail(name, "the direct functions decode a payload to another sample");
     }

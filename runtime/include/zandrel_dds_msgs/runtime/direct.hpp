@@ -10,12 +10,11 @@
 // little-endian host, with the padding written as zeros. Writing fails where
 // those fail: a string holding a NUL, a length beyond 32 bits, no room.
 //
-// Reading answers true only for a payload that it has decoded exactly as the
-// Fast CDR functions decode it; it answers false for anything else (a damaged
-// payload, an older version of a type, an odd bool byte) and the support class
-// then decodes the payload with the Fast CDR functions, which decide. So every
-// check here may be stricter than theirs, never looser. A false answer may
-// leave the sample partly written, which those functions overwrite.
+// Reading answers with an Outcome (below): done only for a payload that it has
+// decoded exactly as the Fast CDR functions decode it, malformed only for one
+// that those refuse too, and not_direct for the rest, which the support class
+// then decodes with the Fast CDR functions. So every check here may be
+// stricter than theirs, never looser.
 #pragma once
 
 #include <cstddef>
@@ -37,9 +36,29 @@ namespace zandrel_dds_msgs {
 namespace cdr {
 namespace direct {
 
+// What reading a payload, or a value in it, came to. Anything but done may
+// leave the sample partly written.
+//   done        decoded, as the Fast CDR functions decode it.
+//   malformed   the Fast CDR functions refuse it too: once an item has
+//               started, a failure that no version of the type explains (a
+//               DHEADER beyond what encloses it, a sequence or array that does
+//               not end at its DHEADER, a count or string beyond the bytes
+//               left, a boolean byte other than 0 or 1).
+//   not_direct  left to the Fast CDR functions, which decide: another
+//               encapsulation, a structure shorter than what is known of it
+//               (an older version) or a nested one of another fixed size
+//               (a newer one), data that ends where an item starts, no
+//               memory for what the payload holds.
+enum class Outcome : uint8_t
+{
+    done,
+    malformed,
+    not_direct,
+};
+
 // Generated for every structure T:
 //   static bool write_xcdr1(Writer&, const T&), write_xcdr2(...);
-//   static bool read_xcdr1(Reader&, T&), read_xcdr2(...);
+//   static Outcome read_xcdr1(Reader&, T&), read_xcdr2(...);
 //   static size_t size_xcdr1(size_t offset, const T&), size_xcdr2(...): the
 //   offset after the value that writing at `offset` puts there.
 template<class T>
@@ -51,11 +70,12 @@ struct Writer
     char* pos;
     char* end;
 
-    // Padding before an item aligned to `a` (a power of two).
+    // Padding before an item aligned to `a` (a power of two): lead_at() of
+    // the offset, in the form that compiles to one subtraction.
     size_t lead(
             size_t a) const
     {
-        return lead_at(static_cast<size_t>(pos - base), a);
+        return static_cast<size_t>(base - pos) & (a - 1);
     }
 
     bool room(
@@ -74,7 +94,7 @@ struct Reader
     size_t lead(
             size_t a) const
     {
-        return lead_at(static_cast<size_t>(pos - base), a);
+        return static_cast<size_t>(base - pos) & (a - 1);
     }
 
     bool room(
@@ -645,23 +665,23 @@ size_t size_container(
 // -- reading --------------------------------------------------------------------
 
 template<int V, class T>
-bool get_item(
+Outcome get_item(
         Reader& r,
         T& value);
 
 template<int V, class T>
-bool get_container(
+Outcome get_container(
         Reader& r,
         std::vector<T>& value);
 
 template<int V, class T, size_t N>
-bool get_container(
+Outcome get_container(
         Reader& r,
         std::array<T, N>& value);
 
 // The characters of a string whose length word has been read: Fast CDR drops
 // a final NUL and keeps anything else.
-inline bool get_chars(
+inline Outcome get_chars(
         Reader& r,
         std::string& value,
         uint32_t length)
@@ -669,15 +689,15 @@ inline bool get_chars(
     if (length == 0)
     {
         value.clear();
-        return true;
+        return Outcome::done;
     }
     if (!r.room(length))
     {
-        return false;
+        return Outcome::malformed;
     }
     value.assign(r.pos, length - (r.pos[length - 1] == '\0' ? 1 : 0));
     r.pos += length;
-    return true;
+    return Outcome::done;
 }
 
 // `count` values copied from the payload into a vector. What the vector holds
@@ -702,8 +722,9 @@ inline void assign_block(
     }
 }
 
+// Numbers where an item starts.
 template<int V, class T>
-inline bool get_block(
+inline Outcome get_block(
         Reader& r,
         T* values,
         size_t count)
@@ -712,17 +733,17 @@ inline bool get_block(
     const size_t lead = r.lead(a);
     if (!r.room(lead + count * sizeof(T)))
     {
-        return false;
+        return Outcome::not_direct;
     }
     std::memcpy(values, r.pos + lead, count * sizeof(T));
     r.pos += lead + count * sizeof(T);
-    return true;
+    return Outcome::done;
 }
 
 // The elements of a sequence whose count (and DHEADER) has been read. No
 // element is made before the payload is known to hold them all.
 template<int V, class T>
-inline bool get_elements(
+inline Outcome get_elements(
         Reader& r,
         std::vector<T>& value,
         uint32_t count)
@@ -730,18 +751,18 @@ inline bool get_elements(
     if (count == 0)
     {
         value.clear();
-        return true;
+        return Outcome::done;
     }
     if constexpr (std::is_same<T, bool>::value)
     {
         if (!r.room(count) || non_bool_bits(r.pos, count) != 0)
         {
-            return false;
+            return Outcome::malformed;
         }
         value.resize(count);
         bytes_to_bits(reinterpret_cast<const uint8_t*>(r.pos), count, value, 0);
         r.pos += count;
-        return true;
+        return Outcome::done;
     }
     else if constexpr (is_scalar<T>::value)
     {
@@ -749,101 +770,120 @@ inline bool get_elements(
         const size_t lead = r.lead(a);
         if (!r.room(lead + static_cast<size_t>(count) * sizeof(T)))
         {
-            return false;
+            return Outcome::malformed;
         }
         assign_block(value, r.pos + lead, count);
         r.pos += lead + static_cast<size_t>(count) * sizeof(T);
-        return true;
+        return Outcome::done;
     }
     else
     {
         if (!r.room(static_cast<uint64_t>(count) * min_size<T>(version_of<V>)))
         {
-            return false;
+            return Outcome::malformed;
         }
         value.resize(count);    // elements already held are decoded in place
         for (T& element : value)
         {
-            if (!get_item<V>(r, element))
+            if (const Outcome outcome = get_item<V>(r, element); outcome != Outcome::done)
             {
-                return false;
+                return outcome;
             }
         }
-        return true;
+        return Outcome::done;
     }
 }
 
 template<int V, class T, size_t N>
-inline bool get_array_elements(
+inline Outcome get_array_elements(
         Reader& r,
         std::array<T, N>& value)
 {
     for (T& element : value)
     {
-        if (!get_item<V>(r, element))
+        if (const Outcome outcome = get_item<V>(r, element); outcome != Outcome::done)
         {
-            return false;
+            return outcome;
         }
     }
-    return true;
+    return Outcome::done;
 }
 
-inline bool get_word(
+// A length word, count or DHEADER, where an item starts.
+inline Outcome get_word(
         Reader& r,
         uint32_t& word)
 {
     const size_t lead = r.lead(cdr::word);
     if (!r.room(lead + cdr::word))
     {
-        return false;
+        return Outcome::not_direct;
     }
     word = get<uint32_t>(r.pos + lead);
     r.pos += lead + cdr::word;
-    return true;
+    return Outcome::done;
 }
 
 // A DHEADER that must fit what encloses it; reading is then bounded by it.
 // `outer` keeps the enclosing end for `close`.
-inline bool open_delimited(
+inline Outcome open_delimited(
         Reader& r,
         const char*& outer)
 {
     uint32_t length {0};
-    if (!get_word(r, length) || !r.room(length))
+    if (const Outcome outcome = get_word(r, length); outcome != Outcome::done)
     {
-        return false;
+        return outcome;
+    }
+    if (!r.room(length))
+    {
+        return Outcome::malformed;
     }
     outer = r.end;
     r.end = r.pos + length;
-    return true;
+    return Outcome::done;
 }
 
 // The delimited item must end exactly where its DHEADER says.
-inline bool close_delimited(
+inline Outcome close_delimited(
         Reader& r,
         const char* outer)
 {
     if (r.pos != r.end)
     {
-        return false;
+        return Outcome::malformed;
     }
     r.end = outer;
-    return true;
+    return Outcome::done;
+}
+
+// Each step in turn, up to the first that is not done.
+template<class... Steps>
+inline Outcome in_turn(
+        Steps&&... steps)
+{
+    Outcome outcome {Outcome::done};
+    static_cast<void>((((outcome = steps()) == Outcome::done) && ...));
+    return outcome;
 }
 
 template<int V, class T>
-bool get_item(
+Outcome get_item(
         Reader& r,
         T& value)
 {
     if constexpr (std::is_same<T, bool>::value)
     {
-        if (!r.room(1) || static_cast<uint8_t>(*r.pos) > 1)
+        if (!r.room(1))
         {
-            return false;
+            return Outcome::not_direct;
+        }
+        if (static_cast<uint8_t>(*r.pos) > 1)
+        {
+            return Outcome::malformed;
         }
         value = *r.pos++ != 0;
-        return true;
+        return Outcome::done;
     }
     else if constexpr (is_scalar<T>::value)
     {
@@ -852,7 +892,7 @@ bool get_item(
     else if constexpr (std::is_same<T, std::string>::value)
     {
         uint32_t length {0};
-        return get_word(r, length) && get_chars(r, value, length);
+        return in_turn([&] { return get_word(r, length); }, [&] { return get_chars(r, value, length); });
     }
     else if constexpr (is_structure<T>::value)
     {
@@ -865,7 +905,7 @@ bool get_item(
 }
 
 template<int V, class T>
-bool get_container(
+Outcome get_container(
         Reader& r,
         std::vector<T>& value)
 {
@@ -873,17 +913,18 @@ bool get_container(
     if constexpr (delimited<std::vector<T>>(version_of<V>))
     {
         const char* outer {nullptr};
-        return open_delimited(r, outer) && get_word(r, count) && get_elements<V>(r, value, count) &&
-               close_delimited(r, outer);
+        return in_turn([&] { return open_delimited(r, outer); }, [&] { return get_word(r, count); },
+                       [&] { return get_elements<V>(r, value, count); },
+                       [&] { return close_delimited(r, outer); });
     }
     else
     {
-        return get_word(r, count) && get_elements<V>(r, value, count);
+        return in_turn([&] { return get_word(r, count); }, [&] { return get_elements<V>(r, value, count); });
     }
 }
 
 template<int V, class T, size_t N>
-bool get_container(
+Outcome get_container(
         Reader& r,
         std::array<T, N>& value)
 {
@@ -892,9 +933,13 @@ bool get_container(
         using Leaf = typename is_flat<T>::leaf;
         if constexpr (std::is_same<Leaf, bool>::value)
         {
-            if (!r.room(sizeof(value)) || non_bool_bits(r.pos, sizeof(value)) != 0)
+            if (!r.room(sizeof(value)))
             {
-                return false;
+                return Outcome::not_direct;
+            }
+            if (non_bool_bits(r.pos, sizeof(value)) != 0)
+            {
+                return Outcome::malformed;
             }
             bool* bools = reinterpret_cast<bool*>(value.data());
             for (size_t i = 0; i < sizeof(value); ++i)
@@ -902,7 +947,7 @@ bool get_container(
                 bools[i] = r.pos[i] != 0;
             }
             r.pos += sizeof(value);
-            return true;
+            return Outcome::done;
         }
         else
         {
@@ -912,7 +957,8 @@ bool get_container(
     else if constexpr (delimited<std::array<T, N>>(version_of<V>))
     {
         const char* outer {nullptr};
-        return open_delimited(r, outer) && get_array_elements<V>(r, value) && close_delimited(r, outer);
+        return in_turn([&] { return open_delimited(r, outer); }, [&] { return get_array_elements<V>(r, value); },
+                       [&] { return close_delimited(r, outer); });
     }
     else
     {

@@ -79,37 +79,39 @@ inline __attribute__((always_inline)) bool serialize_direct(
     return true;
 }
 
-// True when the payload was decoded by the generated direct functions. They
-// take little-endian CDR_LE and D_CDR2_LE payloads (the options are not
-// looked at, as Fast CDR does not) and leave anything they do not decode
-// exactly as the Fast CDR functions would to those.
+// The payload decoded by the generated direct functions (cdr::direct::Outcome).
+// They take little-endian CDR_LE and D_CDR2_LE payloads (the options are not
+// looked at, as Fast CDR does not) and leave anything else to the Fast CDR
+// functions.
 template<class T>
-inline __attribute__((always_inline)) bool deserialize_direct(
+inline __attribute__((always_inline)) cdr::direct::Outcome deserialize_direct(
         SerializedPayload_t& payload,
         T& sample)
 {
+    using cdr::direct::Outcome;
     const char* const data = reinterpret_cast<const char*>(payload.data);
     if (payload.length < cdr::encapsulation_size || data[0] != 0x00 ||
             (data[1] != cdr::xcdr1_le && data[1] != cdr::xcdr2_le))
     {
-        return false;
+        return Outcome::not_direct;
     }
     const char* const body = data + cdr::encapsulation_size;
     cdr::direct::Reader r {body, body, data + payload.length};
+    Outcome outcome {Outcome::not_direct};
     try
     {
-        if (!(data[1] == cdr::xcdr1_le ? cdr::direct::Direct<T>::read_xcdr1(r, sample) :
-                cdr::direct::Direct<T>::read_xcdr2(r, sample)))
-        {
-            return false;
-        }
+        outcome = data[1] == cdr::xcdr1_le ? cdr::direct::Direct<T>::read_xcdr1(r, sample) :
+                cdr::direct::Direct<T>::read_xcdr2(r, sample);
     }
     catch (std::exception&)
     {
-        return false;    // no memory for what the payload holds: the other path decides
+        return Outcome::not_direct;    // no memory for what the payload holds: the other path decides
     }
-    payload.encapsulation = CDR_LE;
-    return true;
+    if (outcome == Outcome::done)
+    {
+        payload.encapsulation = CDR_LE;
+    }
+    return outcome;
 }
 
 // The Fast CDR functions over the whole payload: the path of a big-endian
@@ -200,9 +202,14 @@ bool deserialize(
     T& sample = *static_cast<T*>(data);
     if constexpr (little_endian_host)
     {
-        if (deserialize_direct(payload, sample))
+        switch (deserialize_direct(payload, sample))
         {
-            return true;
+            case cdr::direct::Outcome::done:
+                return true;
+            case cdr::direct::Outcome::malformed:
+                return false;    // the Fast CDR functions refuse it too
+            case cdr::direct::Outcome::not_direct:
+                break;
         }
     }
     return deserialize_stream(payload, sample);
