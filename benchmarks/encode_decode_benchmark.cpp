@@ -465,51 +465,46 @@ void register_benchmarks(
     }
     // Ours is the length written; Fast DDS's may be more (it counts the
     // alignment of an empty sequence of doubles in XCDR1).
-    const uint32_t size = subject->ours->calculate_serialized_size(subject->sample.get(), representation);
-    const uint32_t dynamic_size = subject->dynamic->calculate_serialized_size(&subject->dynamic_sample,
-                    representation);
+    const auto size_ours = [=]
+            {
+                return subject->ours->calculate_serialized_size(subject->sample.get(), representation);
+            };
+    const auto size_dynamic = [=]
+            {
+                return subject->dynamic->calculate_serialized_size(&subject->dynamic_sample, representation);
+            };
+    const uint32_t size = size_ours();
+    const uint32_t dynamic_size = size_dynamic();
     if (size != payload->length || dynamic_size < size)
     {
         die(subject->name + " " + version + ": the size is not the length written");
     }
-    add_benchmark("size" + suffix + "/ours",
-            [=](benchmark::State& state)
+    const auto add_size = [&](const std::string& path, auto size_of, uint32_t expected)
             {
-                for (auto _ : state)
-                {
-                    const uint32_t got = subject->ours->calculate_serialized_size(subject->sample.get(),
-                    representation);
-                    benchmark::DoNotOptimize(got);
-                    if (got != size)
-                    {
-                        state.SkipWithError("wrong size");
-                        break;
-                    }
-                }
-            });
-    add_benchmark("size" + suffix + "/dynamic",
-            [=](benchmark::State& state)
-            {
-                for (auto _ : state)
-                {
-                    const uint32_t got = subject->dynamic->calculate_serialized_size(&subject->dynamic_sample,
-                    representation);
-                    benchmark::DoNotOptimize(got);
-                    if (got != dynamic_size)
-                    {
-                        state.SkipWithError("wrong size");
-                        break;
-                    }
-                }
-            });
+                add_benchmark("size" + suffix + "/" + path,
+                        [=](benchmark::State& state)
+                        {
+                            for (auto _ : state)
+                            {
+                                const uint32_t got = size_of();
+                                benchmark::DoNotOptimize(got);
+                                if (got != expected)
+                                {
+                                    state.SkipWithError("wrong size");
+                                    break;
+                                }
+                            }
+                        });
+            };
+    add_size("ours", size_ours, size);
+    add_size("dynamic", size_dynamic, dynamic_size);
     // What a writer pays: the size, then the encoding.
     add_benchmark("write" + suffix + "/ours",
             [=](benchmark::State& state)
             {
                 for (auto _ : state)
                 {
-                    const uint32_t got = subject->ours->calculate_serialized_size(subject->sample.get(),
-                    representation);
+                    const uint32_t got = size_ours();
                     benchmark::DoNotOptimize(got);
                     output->length = 0;
                     const bool ok = got == size &&
