@@ -20,6 +20,9 @@
 //  - a view (nested message, vector field, sequence or vector element) and
 //    an iterator keep their owner alive, also through a delete_ of it; an
 //    element view finds its element again by index at every use;
+//  - an element of a vector or loanable sequence, and any view inside one,
+//    keeps SWIG's address field null: another runtime, which reads that
+//    field directly, gets a null sample, never a moved or freed element;
 //  - a view cannot be made an owner, through its own methods or any other
 //    pointer object type's; a chain of pointer objects cannot be made
 //    circular, and a long one is let go link by link.
