@@ -13,6 +13,19 @@ file(GLOB ZANDREL_BINDING_COMMON_FILES ${ZANDREL_BINDING_COMMON}/*.i)
 find_path(ZANDREL_FASTCDR_CONFIG_DIR fastcdr/config.h
   HINTS ${CMAKE_LIBRARY_ARCHITECTURE_INCLUDE_DIRS} /usr/include/${CMAKE_LIBRARY_ARCHITECTURE} REQUIRED)
 
+# A module exports its PyInit_ function and nothing else. Every other symbol
+# stays in the module: the dynamic loader would otherwise make one object of
+# each same-named symbol of all the modules of the process (SWIG's runtime
+# templates' statics among them, GNU-unique objects), whichever module defined
+# it, and SWIG modules of other packages define the same names for their own
+# layouts.
+set(ZANDREL_MODULE_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/python_module.map)
+function(zandrel_module_exports_init_only target)
+  target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden -fno-gnu-unique)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${ZANDREL_MODULE_EXPORTS} -Wl,--exclude-libs,ALL)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZANDREL_MODULE_EXPORTS})
+endfunction()
+
 function(zandrel_python_module module)
   cmake_parse_arguments(ARG "NO_INSTALL" "FOLDER" "IDL;LINKS" ${ARGN})
   set(out ${ZANDREL_GENERATED_DIR}/${ARG_FOLDER}/build)
@@ -40,6 +53,7 @@ function(zandrel_python_module module)
 
   Python3_add_library(_${module} MODULE ${wrapper})
   target_link_libraries(_${module} PRIVATE ${ARG_LINKS} fastdds)
+  zandrel_module_exports_init_only(_${module})
   # The wrapper is SWIG's; keep its warnings out of ours.
   set_source_files_properties(${wrapper} PROPERTIES COMPILE_OPTIONS "-w")
   set_target_properties(_${module} PROPERTIES
