@@ -12,11 +12,14 @@
 // shared_state.i
 //  - the state every module shares is kept where no Python code reaches it;
 //    SWIG's runtime module is held while a module publishes its types, and
-//    its going frees nothing that objects use.
+//    its going frees nothing that objects use;
+//  - a module is imported in the main interpreter only: a sub-interpreter
+//    gets ImportError (the type records are the whole process's).
 // pointer_type.i
 //  - our pointer objects are known by their type's identity, another
-//    runtime's only when its type is a C type of SWIG's layout: a class made
-//    in Python is no pointer object, whatever its name or docstring;
+//    runtime's only when its type is an immutable C type of SWIG's layout: a
+//    class made in Python, or a type of the standard library renamed, is no
+//    pointer object, whatever its name or docstring;
 //  - a view (nested message, vector field, sequence or vector element) and
 //    an iterator keep their owner alive, also through a delete_ of it; an
 //    element view finds its element again by index at every use;
@@ -25,7 +28,8 @@
 //    field directly, gets a null sample, never a moved or freed element;
 //  - a view cannot be made an owner, through its own methods or any other
 //    pointer object type's; a chain of pointer objects cannot be made
-//    circular, and a long one is let go link by link.
+//    circular, and a long one is let go link by link, also where its links
+//    alternate with another runtime's.
 // lookup.i
 //  - a call resolves the addresses of its arguments only after the last
 //    Python code of its conversions has run, and holds every object whose
@@ -35,12 +39,14 @@
 //    circular or endless chain of pointer objects is refused, never walked or
 //    freed by recursion;
 //  - a delete_ frees only what its wrapper owns, once; an object in use is
-//    freed with its last view, iterator or call.
+//    freed with its last view, iterator or call; another runtime's
+//    deallocation may call it with its dying object.
 // registration.i
 //  - a registered class is not trusted: its "__swig_destroy__" is called as
 //    a C function only when it is one of our delete_ functions, and its
 //    "__new__" may fail or run any code without harm; the record of a
-//    replaced registration is freed.
+//    replaced registration is freed, by this layer only (never by the
+//    capsule of a runtime module that SWIG's own runtime made).
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
 //    modules; an owned result that cannot be wrapped is freed.
@@ -49,6 +55,9 @@
 //    refused (ValueError, or no overload fits).
 // containers.i
 //  - iterators hold their container and an index, checked at every step;
+//  - they are interchangeable with another runtime's iterators of the same
+//    type record: each runtime's functions use the other's through the
+//    virtual functions of SWIG's iterator base class;
 //  - front, back and pop_back of an empty vector raise IndexError, a slice
 //    assigned from its own vector is copied first, no index overflows;
 //  - a vector or array converted from a Python sequence that is then
@@ -61,6 +70,9 @@
 //    own type or a live pointer from its create_data, checked again when the
 //    call resolves its addresses; a sequence whose samples cannot all be
 //    allocated frees those it made.
+
+// A module exports its PyInit_ function only (cmake/PythonModule.cmake): other
+// SWIG modules define the same symbols for their own objects.
 
 // Move constructors are declared for the prototypes; SWIG never picks them.
 #pragma SWIG nowarn=509

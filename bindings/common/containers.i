@@ -110,11 +110,24 @@ inline int slice_indices(PyObject* slice, Py_ssize_t length, Py_ssize_t* start, 
 //
 // These replace SWIG's under SWIG's names (fragments of the same name are
 // taken from here). One iterator class serves every vector and array class.
+//
+// Another SWIG runtime binds iterator classes of its own under the same type
+// record, and every runtime wraps an iterator in the class registered last,
+// so each runtime's functions meet the other's iterators. The two are made
+// interchangeable:
+//  - another runtime calls an iterator only through the virtual functions of
+//    its abstract base class "swig::SwigPyIterator"; this class has the same
+//    virtual functions in the same order, raising only what that runtime's
+//    functions catch;
+//  - this layer's functions, given another runtime's iterator, call those
+//    virtual functions as that runtime's functions do, with its semantics.
 %fragment("SwigPyIterator", "header") {
 %#include <cstddef>
 %#include <cstdint>
 %#include <memory>
+%#include <new>
 %#include <stdexcept>
+%#include <typeinfo>
 
 namespace swig {
 
@@ -122,8 +135,9 @@ struct stop_iteration
 {
 };
 
-struct SwigPyIterator
+class SwigPyIterator
 {
+public:
     // How an iterator reads its container; one per container class and direction.
     struct Access
     {
@@ -149,9 +163,63 @@ struct SwigPyIterator
 
     SwigPyIterator& operator=(const SwigPyIterator&) = delete;
 
+    // -- the virtual functions of another runtime's base class, in its order --
+
     virtual ~SwigPyIterator()
     {
         zandrel_binding::remove_user(owner_);
+    }
+
+    virtual PyObject* runtime_value() const
+    {
+        if (!container_at_element())
+        {
+            throw stop_iteration();
+        }
+        return value();
+    }
+
+    virtual SwigPyIterator* runtime_incr(size_t n)
+    {
+        return runtime_move(n, false);
+    }
+
+    virtual SwigPyIterator* runtime_decr(size_t n)
+    {
+        return runtime_move(n, true);
+    }
+
+    virtual ptrdiff_t runtime_distance(const SwigPyIterator& x) const
+    {
+        if (!is_this_layers(x) || !same_range(x))
+        {
+            throw std::invalid_argument("bad iterator type");
+        }
+        return distance(x);
+    }
+
+    virtual bool runtime_equal(const SwigPyIterator& x) const
+    {
+        if (!is_this_layers(x))
+        {
+            throw std::invalid_argument("bad iterator type");
+        }
+        return equal(x);
+    }
+
+    // (Out of memory is a null copy: that runtime's copy catches nothing.)
+    virtual SwigPyIterator* runtime_copy() const
+    {
+        return new (std::nothrow) SwigPyIterator(*this);
+    }
+
+    // -- this layer's functions, for an iterator of either runtime --
+
+    // Whether `x` is an iterator of this layer. Another runtime's base class
+    // of this name is abstract: its iterators are of derived classes.
+    static bool is_this_layers(const SwigPyIterator& x)
+    {
+        return typeid(x) == typeid(SwigPyIterator);
     }
 
     const void* container() const
@@ -171,8 +239,12 @@ struct SwigPyIterator
 
     PyObject* value() const
     {
-        const void* c = container();
-        if (!c || index_ < 0 || static_cast<size_t>(index_) >= access_->size(c))
+        if (!is_this_layers(*this))
+        {
+            return runtime_value();
+        }
+        const void* c = container_at_element();
+        if (!c)
         {
             throw std::out_of_range("iterator out of range");
         }
@@ -181,17 +253,21 @@ struct SwigPyIterator
 
     SwigPyIterator* incr(size_t n = 1)
     {
-        return advance(steps(n));
+        return is_this_layers(*this) ? advance(steps(n)) : runtime_incr(n);
     }
 
     SwigPyIterator* decr(size_t n = 1)
     {
-        return advance(-steps(n));
+        return is_this_layers(*this) ? advance(-steps(n)) : runtime_decr(n);
     }
 
     // The number of steps from this iterator to `x`.
     ptrdiff_t distance(const SwigPyIterator& x) const
     {
+        if (!is_this_layers(*this))
+        {
+            return runtime_distance(x);
+        }
         if (!same_range(x))
         {
             throw zandrel_binding::type_error("iterators of different containers");
@@ -201,18 +277,37 @@ struct SwigPyIterator
 
     bool equal(const SwigPyIterator& x) const
     {
+        if (!is_this_layers(*this))
+        {
+            return runtime_equal(x);
+        }
         return same_range(x) && index_ == x.index_;
     }
 
     SwigPyIterator* copy() const
     {
+        if (!is_this_layers(*this))
+        {
+            SwigPyIterator* copied = runtime_copy();
+            if (!copied)
+            {
+                throw std::bad_alloc();
+            }
+            return copied;
+        }
         return new SwigPyIterator(*this);
     }
 
     PyObject* next()
     {
-        const void* c = container();
-        if (!c || index_ < 0 || static_cast<size_t>(index_) >= access_->size(c))
+        if (!is_this_layers(*this))
+        {
+            PyObject* item = runtime_value();
+            runtime_incr(1);
+            return item;
+        }
+        const void* c = container_at_element();
+        if (!c)
         {
             throw stop_iteration();
         }
@@ -239,6 +334,10 @@ struct SwigPyIterator
     // element to the end, in the container as it is now, raises IndexError.
     SwigPyIterator* advance(ptrdiff_t n)
     {
+        if (!is_this_layers(*this))
+        {
+            return n > 0 ? runtime_incr(static_cast<size_t>(n)) : runtime_decr(static_cast<size_t>(negated(n)));
+        }
         const Py_ssize_t size = static_cast<Py_ssize_t>(size_now());
         Py_ssize_t moved = 0;
         const bool overflow = access_->reverse ? __builtin_sub_overflow(index_, n, &moved)
@@ -297,6 +396,25 @@ struct SwigPyIterator
     }
 
 private:
+    // The container, when the iterator is at one of its elements; else null.
+    const void* container_at_element() const
+    {
+        const void* c = container();
+        return c && index_ >= 0 && static_cast<size_t>(index_) < access_->size(c) ? c : nullptr;
+    }
+
+    SwigPyIterator* runtime_move(size_t n, bool back)
+    {
+        try
+        {
+            return back ? decr(n) : incr(n);
+        }
+        catch (const std::out_of_range&)
+        {
+            throw stop_iteration();
+        }
+    }
+
     size_t size_now() const
     {
         const void* c = container();
@@ -305,7 +423,7 @@ private:
 
     bool same_range(const SwigPyIterator& x) const
     {
-        return access_ == x.access_ && container() && container() == x.container();
+        return is_this_layers(x) && access_ == x.access_ && container() && container() == x.container();
     }
 
     static ptrdiff_t steps(size_t n)
@@ -326,6 +444,8 @@ private:
         return -n;
     }
 
+    // The container's pointer object, held: where another runtime's
+    // iterators hold their sequence.
     PyObject* owner_;
     const Access* access_;
     Py_ssize_t index_;
@@ -406,7 +526,8 @@ enum class Position
 template<class Container>
 Position position(const swig::SwigPyIterator& iterator, const Container* self, size_t* index)
 {
-    if (iterator.access() != iterator_access<Container, false>() || iterator.container() != self)
+    if (!swig::SwigPyIterator::is_this_layers(iterator) || iterator.access() != iterator_access<Container, false>()
+            || iterator.container() != self)
     {
         return Position::elsewhere;
     }

@@ -343,6 +343,32 @@ inline Deletion take_for_delete(PyObject* obj, swig_type_info* ty, void (*delete
     {
         return Deletion::leave;
     }
+    // SWIG's own runtime calls the delete_ of the class registered for a type
+    // from the deallocation of its pointer objects, with the object whose
+    // count is already zero: alive again for the call, as Python revives an
+    // object for its finaliser, so that the references taken here do not
+    // deallocate it a second time.
+    struct Revived
+    {
+        PyObject* obj;
+        bool dying;
+        explicit Revived(PyObject* o)
+            : obj(o)
+            , dying(Py_REFCNT(o) == 0)
+        {
+            if (dying)
+            {
+                Py_SET_REFCNT(obj, 1);
+            }
+        }
+        ~Revived()
+        {
+            if (dying)
+            {
+                Py_SET_REFCNT(obj, Py_REFCNT(obj) - 1);
+            }
+        }
+    } revived(obj);
     Ref pobj = pointer_of(obj);
     Match found;
     if (!pobj.get() || !match(pobj.get(), ty, found))

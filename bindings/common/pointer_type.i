@@ -110,18 +110,9 @@ inline PointerObject* as_pointer(PyObject* obj)
 struct PointerTypeState
 {
     PyTypeObject* type = nullptr;
-    // The deallocation of every class made in Python, which no pointer type
-    // of a SWIG runtime has.
-    destructor python_dealloc = nullptr;
 
     bool make();
 };
-
-inline PointerTypeState*& pointer_state_slot()
-{
-    static PointerTypeState* state = nullptr;
-    return state;
-}
 
 inline PyTypeObject*& pointer_type_slot()
 {
@@ -142,14 +133,14 @@ inline bool is_ours(PyObject* obj)
 }
 
 // The pointer type of another SWIG runtime (the Fast DDS binding's), which
-// SWIG knows by its name: taken only when it really is a C type of SWIG's
-// layout. A class made in Python (Python's own deallocation), a subclass, a
-// type of variable size or one too small for SWIG's fields is refused,
-// whatever its name.
+// SWIG knows by its name: taken only where Python code cannot have made or
+// renamed it, a type that is immutable (SWIG 4.0's is a static type, a later
+// SWIG's an immutable heap type; a heap type of the standard library may be
+// renamed), and only of SWIG's layout: not a subclass, of fixed size, with
+// room for SWIG's fields.
 inline bool is_foreign_pointer_type(PyTypeObject* type)
 {
-    return std::strcmp(type->tp_name, "SwigPyObject") == 0
-        && !((type->tp_flags & Py_TPFLAGS_HEAPTYPE) && type->tp_dealloc == pointer_state_slot()->python_dealloc)
+    return (type->tp_flags & Py_TPFLAGS_IMMUTABLETYPE) && std::strcmp(type->tp_name, "SwigPyObject") == 0
         && (!type->tp_base || type->tp_base == &PyBaseObject_Type) && type->tp_itemsize == 0
         && type->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(SwigPyObject));
 }
@@ -456,6 +447,9 @@ inline PyObject* pointer_richcompare(PyObject* a, PyObject* b, int op)
     return PyBool_FromLong(same == (op == Py_EQ));
 }
 
+// The record of this layer's last registration for `ty` (registration.i).
+inline SwigPyClientData* own_record(swig_type_info* ty);
+
 // Frees an owned object when its wrapper is collected, as SWIG's runtime
 // does with the "__swig_destroy__" of the class registered for its type, but
 // without trusting the class: the object is freed with its type's own delete,
@@ -480,8 +474,11 @@ inline void destroy_owned(PointerObject* self)
     }
     // An object whose ownership was taken by hand: only one of this layer's
     // delete_ functions, which neither keeps nor counts the object it is
-    // given, may free it.
-    if (data->delargs)
+    // given, may free it. The record on the type may be another runtime's,
+    // whose "__swig_destroy__" nothing vouches for: this layer's own is used.
+    data = own_record(ty);
+    destroy = data && !data->delargs ? data->destroy : nullptr;
+    if (!destroy)
     {
         return;
     }
@@ -519,10 +516,12 @@ inline void pointer_dealloc(PyObject* obj)
     {
         remove_user(owner);
     }
-    // A long chain is let go link by link, not by recursion.
-    while (next && Py_REFCNT(next) == 1 && is_ours(next))
+    // A long chain is let go link by link, not by recursion, also where it
+    // passes through links of another runtime (of SWIG's layout), whose
+    // deallocation would let go the rest by recursion.
+    while (next && Py_REFCNT(next) == 1 && is_pointer_type(Py_TYPE(next)))
     {
-        PointerObject* link = as_pointer(next);
+        SwigPyObject* link = reinterpret_cast<SwigPyObject*>(next);
         next = link->next;
         link->next = nullptr;
         Py_DECREF(link);
@@ -565,22 +564,16 @@ inline PyTypeObject* new_pointer_type()
 inline bool PointerTypeState::make()
 {
     type = new_pointer_type();
-    // A class made in Python, only to learn its deallocation.
-    PyObject* probe = type ? PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "s(O){}", "probe",
-            reinterpret_cast<PyObject*>(&PyBaseObject_Type)) : nullptr;
-    python_dealloc = probe ? reinterpret_cast<PyTypeObject*>(probe)->tp_dealloc : nullptr;
-    Py_XDECREF(probe);
-    return type && python_dealloc;
+    return type;
 }
 
 inline bool start_pointer_type()
 {
-    PointerTypeState* state = shared<PointerTypeState>("zandrel_binding.pointer_type.3");
+    PointerTypeState* state = shared<PointerTypeState>("zandrel_binding.pointer_type.4");
     if (!state)
     {
         return false;
     }
-    pointer_state_slot() = state;
     pointer_type_slot() = state->type;
     return true;
 }

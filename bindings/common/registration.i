@@ -97,6 +97,26 @@ inline SwigPyClientData* new_client_data(PyObject* klass)
     return data;
 }
 
+// (Only for objects whose ownership was taken by hand.)
+inline SwigPyClientData* own_record(swig_type_info* ty)
+{
+    const auto& records = registrations().records;
+    auto it = records.find(ty);
+    if (it != records.end())
+    {
+        return it->second;
+    }
+    // A type equal to a registered one carries its record.
+    for (const auto& record : records)
+    {
+        if (record.second == ty->clientdata)
+        {
+            return record.second;
+        }
+    }
+    return nullptr;
+}
+
 inline void free_client_data(SwigPyClientData* data)
 {
     if (data)
@@ -112,10 +132,13 @@ inline void free_client_data(SwigPyClientData* data)
 }
 
 // Puts `data` on `ty` and, as SWIG does, on the types equal to it (casts
-// without a conversion) that have no record or carry `replaced`.
+// without a conversion) that have no record or carry `replaced`. The record
+// is this layer's to free: "owndata" would have the capsule of a runtime
+// module that SWIG's own runtime made free what it holds too, at exit.
 inline void install_client_data(swig_type_info* ty, SwigPyClientData* data, SwigPyClientData* replaced)
 {
     ty->clientdata = data;
+    ty->owndata = 0;
     for (swig_cast_info* cast = ty->cast; cast; cast = cast->next)
     {
         swig_type_info* equal = cast->type;

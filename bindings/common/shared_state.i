@@ -54,6 +54,26 @@ State* shared(const char* key)
     return state;
 }
 
+// The modules are single-phase and keep process-wide records (SWIG's type
+// records, the classes registered on them): a sub-interpreter that imported
+// one would replace the main interpreter's classes there, and leave them
+// dead when it ends. So a module is imported in the main interpreter only.
+// Python then calls the module's initialisation again at every import
+// instead of copying the first module's dictionary into another
+// interpreter, so that a sub-interpreter is refused there too.
+inline bool main_interpreter_only(PyModuleDef& definition)
+{
+    definition.m_size = 0;
+    if (PyInterpreterState_Get() != PyInterpreterState_Main())
+    {
+        PyErr_Format(PyExc_ImportError,
+                "%s cannot be imported in a sub-interpreter: its types are shared by the whole process",
+                definition.m_name);
+        return false;
+    }
+    return true;
+}
+
 // SWIG_Python_SetModule: publishes this module's table of types.
 inline void set_module(swig_module_info* table)
 {
@@ -73,4 +93,10 @@ inline void set_module(swig_module_info* table)
 
 #undef SWIG_SetModule
 #define SWIG_SetModule(clientdata, pointer) zandrel_binding::set_module(pointer)
+%}
+
+%init %{
+  if (!zandrel_binding::main_interpreter_only(SWIG_module)) {
+    return NULL;
+  }
 %}

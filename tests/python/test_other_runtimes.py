@@ -1,0 +1,194 @@
+"""Our modules in one process with SWIG modules on SWIG's own runtime.
+
+Each table holds the programs that once broke one way: a stock object freed
+twice, records freed twice at exit, symbols that the dynamic loader made one
+object in every module, a type of the standard library renamed to pass for
+SWIG's pointer type, a chain of links of both runtimes let go by recursion,
+and a sub-interpreter. Every program runs in a fresh interpreter; the
+sanitized run (ASan, PYTHONMALLOC=malloc) runs them too.
+"""
+
+import os
+import re
+import subprocess
+import textwrap
+
+import pytest
+
+from conftest import run_python
+from hostile import HELPERS
+
+STAGE = next(p for p in os.environ["PYTHONPATH"].split(os.pathsep) if p)
+
+
+def survives(code, timeout=120, expect=()):
+    """Runs code; it must end normally, print each of `expect`, and leave no
+    sanitizer report."""
+    result = run_python(HELPERS + textwrap.dedent(code) + "\nprint('survived')\n", timeout=timeout)
+    assert result.returncode == 0, "exit status %d\n%s" % (result.returncode, result.stderr[-4000:])
+    assert "\nsurvived\n" in "\n" + result.stdout, result.stdout[-4000:] + result.stderr[-4000:]
+    assert "Sanitizer" not in result.stderr and "runtime error" not in result.stderr, result.stderr[-4000:]
+    for text in expect:
+        assert text in result.stdout, result.stdout[-4000:]
+    return result.stdout
+
+
+STOCK_FIRST = "import fastdds_stock_standin as fb, _fastdds_stock_standin as fbx\nimport {ours}\n"
+OURS_FIRST = "import {ours}\nimport fastdds_stock_standin as fb, _fastdds_stock_standin as fbx\n"
+ORDERS = {"stock first": STOCK_FIRST, "ours first": OURS_FIRST}
+
+
+# SWIG's deallocation of its own objects calls the delete_ of the class
+# registered last for the type, ours, with an object whose count is zero.
+@pytest.mark.parametrize("order", ORDERS)
+@pytest.mark.parametrize("ours", ["fastdds_standin", "motor_service_py", "_motor_service_py"])
+@pytest.mark.parametrize("drop", [
+    "x = fb.SerializedPayload_t(8); del x",
+    "x = fbx.new_SerializedPayload_t(8); del x",
+    "x = fb.InstanceHandle_t(); del x",
+    "x = fb.DataRepresentationId_t(1); y = [x, x]; del x, y",
+    "x = fbx.new_SerializedPayload_t(8); fbx.delete_SerializedPayload_t(x); del x",
+    "x = fb.SerializedPayload_t(8); x.this.disown(); fbx.delete_SerializedPayload_t(x); del x",
+])
+def test_stock_objects_are_freed_once(order, ours, drop):
+    survives(ORDERS[order].format(ours=ours) + """
+for i in range(2000):
+    %s
+gc.collect()
+""" % drop)
+
+
+# The capsule of a runtime module that SWIG's own runtime made frees, at
+# exit, the records of the types it owns; ours are freed by this layer.
+@pytest.mark.parametrize("order", ORDERS)
+@pytest.mark.parametrize("ours", ["fastdds_standin", "motor_service_py", "_motor_service_py"])
+def test_records_are_freed_once_at_exit(order, ours):
+    survives(ORDERS[order].format(ours=ours) + """
+import fastdds_standin as fds
+kept = [fb.SerializedPayload_t(8), fds.SerializedPayload_t(8), fb.InstanceHandle_t(), fds.InstanceHandle_t(),
+        fb.DataRepresentationId_t(1), fds.DataRepresentationId_t(1)]
+# Alive past the runtime module's teardown: referenced from a module that
+# goes after it.
+sys.modules["fastdds_standin"].kept = kept
+""")
+
+
+def dynamic_symbols(path):
+    out = subprocess.run(["readelf", "-W", "--dyn-syms", path], capture_output=True, text=True, check=True).stdout
+    symbols = []
+    for line in out.splitlines():
+        fields = line.split()
+        # Num: Value Size Type Bind Vis Ndx Name
+        if len(fields) >= 8 and fields[0].endswith(":") and fields[0] != "Num:" and fields[6] != "UND":
+            symbols.append((fields[4], fields[7]))
+    return symbols
+
+
+OUR_MODULES = sorted(name for name in os.listdir(STAGE)
+                     if re.fullmatch(r"_\w+\.so", name) and name != "_fastdds_stock_standin.so")
+
+
+# The dynamic loader makes one object of each same-named exported symbol of
+# the process: SWIG's runtime templates' statics and GNU-unique objects of
+# other SWIG modules would be ours too. A module exports its entry point only.
+@pytest.mark.parametrize("module", OUR_MODULES)
+def test_a_module_exports_its_entry_point_only(module):
+    symbols = dynamic_symbols(os.path.join(STAGE, module))
+    assert [name for _, name in symbols] == ["PyInit_" + module[:-3]], symbols
+    assert all(bind != "UNIQUE" for bind, _ in symbols)
+
+
+# The statics that were shared through those symbols: a second type table,
+# made after the runtime module was dropped, once shared a cast node with the
+# first (a circular cast list, or a null link).
+@pytest.mark.parametrize("second", ["algorithm_state_py", "_algorithm_state_py", "fastdds_standin"])
+def test_a_second_type_table_shares_no_cast_node(second):
+    survives("""
+import motor_service_py as ms, fastdds_standin as fds
+del sys.modules["swig_runtime_data4"]
+gc.collect()
+import {second}
+assert fds.topic_data_type_get_name(ms.BaseDataTypePubSubType()) == "std_msgs::msg::BaseDataType"
+assert fds.topic_data_type_get_name(ms.TimePubSubType()) == "builtin_interfaces::msg::Time"
+""".format(second=second), timeout=60)
+
+
+# C types of the standard library that Python code may rename: with SWIG's
+# name they are still no pointer objects.
+RENAMED = {
+    "poll": "import select\nobj = select.poll()\nr, w = os.pipe()\nobj.register(w, select.POLLOUT)\nobj.poll(0)",
+    "compressor": "import zlib\nobj = zlib.compressobj()\nobj.compress(b'data' * 100)",
+    "decompressor": "import zlib\nobj = zlib.decompressobj()",
+    "json encoder": "import json.encoder\nobj = json.encoder.c_make_encoder(None, str, str, None, ':', ',', "
+                    "False, False, False)",
+    "json scanner": "import json.decoder, json.scanner\nobj = json.scanner.c_make_scanner(json.decoder.JSONDecoder())",
+    "directory entry": "obj = next(os.scandir('/'))",
+}
+
+
+@pytest.mark.parametrize("flat", [False, True], ids=["proxies", "flat"])
+@pytest.mark.parametrize("kind", RENAMED)
+def test_a_renamed_standard_type_is_no_pointer_object(kind, flat):
+    survives("""
+import os
+import _motor_service_py as ext
+{imports}
+{make}
+type(obj).__name__ = "SwigPyObject"
+assert type(obj).__name__ == "SwigPyObject"
+t = ext.new_Time()
+for call in (lambda: ext.Time_sec(obj), lambda: ext.Time_sec(obj, 1), lambda: ext.delete_Time(obj),
+             lambda: ext.new_Time(obj), lambda: ext.Header_stamp(ext.new_Header(), obj),
+             lambda: ext.double_vector_size(obj), lambda: ext.SwigPyIterator_next(obj),
+             lambda: fds.SerializedPayload_t_length_get(obj), lambda: fds.topic_data_type_get_name(obj)):
+    raises(TypeError, call)
+raises(TypeError, t.append, obj)
+assert (t == obj) is False and (t != obj) is True
+del obj
+gc.collect()
+""".format(make=RENAMED[kind], imports="import _fastdds_standin as fds" + ("" if flat else "\nimport motor_service_py")))
+
+
+# A chain whose links alternate between this layer's pointer objects and
+# SWIG's own (linked with SWIG's unchecked append) is let go in one loop.
+@pytest.mark.parametrize("head", ["ours", "stock"])
+def test_a_long_chain_of_both_runtimes_is_let_go_without_recursion(head):
+    survives("""
+import _motor_service_py as ext
+import _fastdds_stock_standin as fbx
+make = {{"ours": ext.new_Time, "stock": fbx.new_InstanceHandle_t}}
+kinds = ["ours", "stock"] if "{head}" == "ours" else ["stock", "ours"]
+first = make[kinds[0]]()
+link = first
+for i in range(1, 200000):
+    nxt = make[kinds[i % 2]]()
+    link.append(nxt)
+    link = nxt
+del link, nxt
+del first
+gc.collect()
+""".format(head=head), timeout=240)
+
+
+# A sub-interpreter that imported a module would replace the main
+# interpreter's classes in the records of the process, and leave them dead.
+@pytest.mark.parametrize("before", [False, True], ids=["first import", "imported before"])
+@pytest.mark.parametrize("module", ["motor_service_py", "_motor_service_py", "fastdds_standin", "algorithm_state_py"])
+def test_a_sub_interpreter_is_refused(module, before):
+    survives("""
+import _xxsubinterpreters as interpreters
+if {before}:
+    import {module}
+import motor_service_py as ms
+i = interpreters.create()
+try:
+    interpreters.run_string(i, "import {module}")
+except interpreters.RunFailedError as e:
+    print(e)
+else:
+    raise AssertionError("imported in a sub-interpreter")
+interpreters.destroy(i)
+h = ms.Header()
+h.stamp().sec(7)
+assert h.stamp().sec() == 7
+""".format(module=module, before=before), expect=["ImportError", "cannot be imported in a sub-interpreter"])
