@@ -18,6 +18,17 @@ inline PyObject* wrap(PointerObject* p, int flags)
     {
         return reinterpret_cast<PyObject*>(p);
     }
+    // An element keeps no address for another runtime (pointer_type.i): it
+    // is wrapped in the class of this layer's registration for its type,
+    // whose functions find it, and not in a class that another runtime
+    // registered since, whose functions would take its null address.
+    if (life_of(p) == Life::element)
+    {
+        if (SwigPyClientData* own = own_record(p->ty))
+        {
+            data = own;
+        }
+    }
     PyObject* inst = proxy_instance(data, reinterpret_cast<PyObject*>(p));
     Py_DECREF(p);
     return inst;
