@@ -102,7 +102,12 @@ def check(snippet, flat=False, timeout=60, **names):
     of the proxy modules, or with flat only those of the extension modules."""
     code = (HELPERS + (FLAT if flat else PROXIES) + textwrap.dedent(snippet).format(**names)
             + (NO_PROXY_LOADED if flat else "") + "\nprint('survived')\n")
-    result = run_python(code, timeout=timeout)
+    assert_survived(run_python(code, timeout=timeout))
+
+
+def assert_survived(result):
+    """The program ended with status 0 after printing 'survived', and no
+    sanitizer spoke."""
     assert result.returncode == 0, "exit status %d\n%s" % (result.returncode, result.stderr[-4000:])
     # Without the proxy classes SWIG reports, on stdout, the owners it cannot free.
     assert "\nsurvived\n" in "\n" + result.stdout, result.stdout[-4000:] + result.stderr[-4000:]

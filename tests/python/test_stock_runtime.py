@@ -14,7 +14,7 @@ import textwrap
 import pytest
 
 from conftest import run_python
-from hostile import HELPERS
+from hostile import HELPERS, assert_survived
 
 ORDERS = ["stock first", "ours first"]
 MODES = ["proxies", "flat"]
@@ -89,11 +89,7 @@ def check(snippet, order, mode, modules, **names):
     code = ("ORDER = %r\n" % imports + HELPERS + IMPORTS + (FLAT if mode == "flat" else PROXIES)
             + (snippet.format(**names) if names else snippet) + (NO_PROXY_LOADED if mode == "flat" else "")
             + "\nprint('survived')\n")
-    result = run_python(code)
-    assert result.returncode == 0, "exit status %d\n%s" % (result.returncode, result.stderr[-4000:])
-    # Without the proxy classes SWIG reports, on stdout, the owners it cannot free.
-    assert "\nsurvived\n" in "\n" + result.stdout, result.stdout[-4000:] + result.stderr[-4000:]
-    assert "Sanitizer" not in result.stderr and "runtime error" not in result.stderr, result.stderr[-4000:]
+    assert_survived(run_python(code))
 
 
 def both(function):
