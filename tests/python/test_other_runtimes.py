@@ -2,9 +2,9 @@
 
 Each table holds the programs that once broke one way: a stock object freed
 twice, records freed twice at exit, symbols that the dynamic loader made one
-object in every module, a type of the standard library renamed to pass for
-SWIG's pointer type, a chain of links of both runtimes let go by recursion,
-and a sub-interpreter. Every program runs in a fresh interpreter; the
+object in every module, iterators of two classes under one type name, a
+type of the standard library renamed to pass for SWIG's pointer type, a chain
+of links of both runtimes let go by recursion, and a sub-interpreter. Every program runs in a fresh interpreter; the
 sanitized run (ASan, PYTHONMALLOC=malloc) runs them too.
 """
 
@@ -84,8 +84,10 @@ def dynamic_symbols(path):
     return symbols
 
 
+# The test modules on SWIG's own runtime export what stock SWIG modules do.
+STOCK_MODULES = {"_fastdds_stock_standin.so", "_stock_messages.so"}
 OUR_MODULES = sorted(name for name in os.listdir(STAGE)
-                     if re.fullmatch(r"_\w+\.so", name) and name != "_fastdds_stock_standin.so")
+                     if re.fullmatch(r"_\w+\.so", name) and name not in STOCK_MODULES)
 
 
 # The dynamic loader makes one object of each same-named exported symbol of
@@ -192,3 +194,48 @@ h = ms.Header()
 h.stamp().sec(7)
 assert h.stamp().sec() == 7
 """.format(module=module, before=before), expect=["ImportError", "cannot be imported in a sub-interpreter"])
+
+
+# SWIG's own runtime binds its iterator classes under the type record of
+# ours, so each runtime's functions get the other's iterators: through the
+# virtual functions of SWIG's iterator base class they step either.
+ITERATOR_STEPS = """
+v = maker.new_double_vector([1.0, 2.0, 3.0])
+it = maker.double_vector_iterator(v)
+assert F.SwigPyIterator_value(it) == 1.0
+F.SwigPyIterator_incr(it)
+assert F.SwigPyIterator_value(it) == 2.0
+assert F.SwigPyIterator_next(it) == 2.0 and F.SwigPyIterator___next__(it) == 3.0
+F.SwigPyIterator_decr(it)
+assert F.SwigPyIterator_previous(it) == 2.0
+c = F.SwigPyIterator_copy(it)
+assert F.SwigPyIterator_equal(it, c) and F.SwigPyIterator___eq__(it, c) and not F.SwigPyIterator___ne__(it, c)
+assert F.SwigPyIterator_distance(it, c) == 0
+F.SwigPyIterator_advance(c, 1)
+assert F.SwigPyIterator_distance(it, c) == 1 and F.SwigPyIterator___sub__(c, it) == 1
+assert F.SwigPyIterator_value(F.SwigPyIterator___add__(it, 1)) == 3.0
+F.SwigPyIterator___iadd__(it, 1)
+F.SwigPyIterator___isub__(it, 1)
+assert F.SwigPyIterator_value(it) == 2.0
+assert [F.SwigPyIterator_next(it), F.SwigPyIterator_next(it)] == [2.0, 3.0]
+raises(StopIteration, F.SwigPyIterator_next, it)
+# The iterator holds its vector.
+held = maker.double_vector_iterator(v)
+del v
+gc.collect()
+assert F.SwigPyIterator_next(held) == 1.0
+for iterator in (it, c, held):
+    F.delete_SwigPyIterator(iterator)
+del it, c, held
+gc.collect()
+"""
+
+
+@pytest.mark.parametrize("order", ORDERS)
+@pytest.mark.parametrize("maker, stepper", [("ours", "stock"), ("stock", "ours"), ("ours", "ours"),
+                                            ("stock", "stock")])
+def test_iterators_of_either_runtime_step_through_the_functions_of_both(order, maker, stepper):
+    modules = {"ours": "_algorithm_state_py", "stock": "_stock_messages"}
+    first, second = ("stock", "ours") if order == "stock first" else ("ours", "stock")
+    survives("import %s, %s\nmaker = sys.modules[%r]\nF = sys.modules[%r]\n"
+             % (modules[first], modules[second], modules[maker], modules[stepper]) + ITERATOR_STEPS)
