@@ -239,3 +239,26 @@ def test_iterators_of_either_runtime_step_through_the_functions_of_both(order, m
     first, second = ("stock", "ours") if order == "stock first" else ("ours", "stock")
     survives("import %s, %s\nmaker = sys.modules[%r]\nF = sys.modules[%r]\n"
              % (modules[first], modules[second], modules[maker], modules[stepper]) + ITERATOR_STEPS)
+
+
+# An element of a loanable sequence or vector, and a view inside one, keeps
+# no address for another runtime, whose functions would take it as null: it
+# is wrapped in our class for its type even where another runtime registered
+# a class since.
+@pytest.mark.parametrize("order", ORDERS)
+def test_elements_are_wrapped_in_our_classes(order):
+    first, second = ("stock_messages", "motor_service_py")[::1 if order == "stock first" else -1]
+    survives("""
+import {first}, {second}
+import motor_service_py as ms, stock_messages as sm, fastdds_standin as fds
+seq = ms.HeaderSeq(2)
+fds.loanable_collection_set_length(seq, 2)
+seq[0].frame_id("ours")
+seq[1].stamp().sec(5)
+assert type(seq[0]) is ms.Header and type(seq[1].stamp()) is ms.Time
+assert seq[0].frame_id() == "ours" and seq[1].stamp().sec() == 5
+# A nested message outside any element keeps its address: any class may wrap it.
+h = ms.Header()
+h.stamp().sec(9)
+assert h.stamp().sec() == 9 and sm.Time.sec(h.stamp()) == 9
+""".format(first=first, second=second))
