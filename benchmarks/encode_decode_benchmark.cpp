@@ -711,6 +711,21 @@ double ratio(
     return a > 0 && b > 0 ? a / b : 0.0;
 }
 
+// A figure of a summary, blank where there is none (no benchmark of that
+// kind for the type: a time below zero or a ratio of zero).
+std::string cell(
+        double value,
+        int decimals)
+{
+    if (value <= 0)
+    {
+        return "";
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    return text;
+}
+
 void print_summary(
         const SummaryReporter& reporter)
 {
@@ -768,10 +783,10 @@ void print_summary(
                 {
                     return;
                 }
-                std::printf("%-22s %-5s | %9.0f %9.0f %6.2f | %9.0f %9.0f %6.2f | %6s\n",
-                type.c_str(), version, eo, ef, ratio(eo, ef), d_o, df, ratio(d_o, df),
-                std::string(version) == "xcdr2" && e1 > 0 ?
-                std::to_string(ratio(eo, e1)).substr(0, 4).c_str() : "");
+                std::printf("%-22s %-5s | %9s %9s %6s | %9s %9s %6s | %6s\n",
+                type.c_str(), version, cell(eo, 0).c_str(), cell(ef, 0).c_str(), cell(ratio(eo, ef), 2).c_str(),
+                cell(d_o, 0).c_str(), cell(df, 0).c_str(), cell(ratio(d_o, df), 2).c_str(),
+                std::string(version) == "xcdr2" ? cell(ratio(eo, e1), 2).c_str() : "");
             });
 }
 

@@ -12,6 +12,9 @@
     generate.py layout IDL TYPE        the direct encoding's runs, offsets and
                                        DHEADERs of a structure, XCDR1 and XCDR2
     generate.py fuzz-types OUT IDL...  the fuzzer's list of every structure
+    generate.py structure-types OUT IDL... --delivered IDL...
+                                       the C++ suites' list of every structure,
+                                       and of those of the delivered families
 """
 
 import argparse
@@ -36,7 +39,7 @@ from idl_model import Reader, Struct  # noqa: E402
 #   wire_layout.py       sizes, alignments, DHEADERs and fixed sizes on the wire
 #   direct_layout.py     the runs and offsets of the direct encoding
 #   swig_module.py       the SWIG interface file of a module
-#   fuzz_types.py        the fuzzer's type list
+#   structure_lists.py   the fuzzer's and the C++ suites' lists of every structure
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "templates")
 
 
@@ -112,6 +115,10 @@ def main():
     fuzz_types = sub.add_parser("fuzz-types")
     fuzz_types.add_argument("out_file")
     fuzz_types.add_argument("idl", nargs="+")
+    structure_types = sub.add_parser("structure-types")
+    structure_types.add_argument("out_file")
+    structure_types.add_argument("idl", nargs="+")
+    structure_types.add_argument("--delivered", nargs="+", default=[], metavar="IDL")
     args = parser.parse_args()
     if args.command == "types":
         generate_types(args.idl, args.out_dir)
@@ -122,8 +129,11 @@ def main():
     elif args.command == "layout":
         sys.stdout.write(layout_text(args.idl, args.type))
     elif args.command == "fuzz-types":
-        import fuzz_types
-        write(args.out_file, fuzz_types.render(environment(), args.idl))
+        import structure_lists
+        write(args.out_file, structure_lists.render_fuzz_types(environment(), args.idl))
+    elif args.command == "structure-types":
+        import structure_lists
+        write(args.out_file, structure_lists.render_structure_types(environment(), args.idl, args.delivered))
     else:
         import swig_module
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))

@@ -59,4 +59,5 @@ def render(env, module, idls):
                         declared.add(v.name)
                         new_vectors[s.qualified].append(v)
     env.filters["bound_by_modifiable_getter"] = bound_by_modifiable_getter
+    env.filters["python_tuple"] = lambda names: repr(tuple(names))
     return env.get_template("module.i.j2").render(module=module, families=families, new_vectors=new_vectors)

@@ -70,6 +70,10 @@
 //    own type or a live pointer from its create_data, checked again when the
 //    call resolves its addresses; a sequence whose samples cannot all be
 //    allocated frees those it made.
+// field_methods.i
+//  - assignment to, and deletion of, a field's name on a message is refused
+//    (AttributeError naming the call that sets the field), at no cost to a
+//    call or to the making of a message.
 
 // A module exports its PyInit_ function only (cmake/PythonModule.cmake): other
 // SWIG modules define the same symbols for their own objects.
@@ -90,3 +94,4 @@
 %include "strings.i"
 %include "live_samples.i"
 %include "support.i"
+%include "field_methods.i"

@@ -2,6 +2,8 @@
 // support class and a rich sample to decode over.
 #pragma once
 
+#include <vector>
+
 #include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
 #include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
 #include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
@@ -26,5 +28,10 @@ inline const test_payloads::Kind pcl_kind =
         test_payloads::kind<zandrel_msgs::msg::PCLDataPubSubType>("PCLData", pcl_rich);
 inline const test_payloads::Kind events_kind =
         test_payloads::kind<zandrel_msgs::msg::EventsInfoPubSubType>("EventsInfo", events_rich);
+
+// Every kind above; a test holds it to the delivered families' structures
+// of the IDL.
+inline const std::vector<const test_payloads::Kind*> every_kind {
+    &surface_kind, &gripper_kind, &body_kind, &pvat7_kind, &pvat32_kind, &pcl_kind, &events_kind};
 
 } // namespace delivered

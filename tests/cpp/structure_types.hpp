@@ -5,107 +5,49 @@
 #include <cctype>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
-#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdCdrDirect.hpp>
-#include <zandrel_dds_msgs/AlgorithmCmd/AlgorithmCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStateCdrDirect.hpp>
-#include <zandrel_dds_msgs/AlgorithmState/AlgorithmStatePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseDataType/BaseDataTypeCdrDirect.hpp>
-#include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
-#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoCdrDirect.hpp>
-#include <zandrel_dds_msgs/BaseEventInfo/BaseEventInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoCdrDirect.hpp>
-#include <zandrel_dds_msgs/EventsInfo/EventsInfoPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionCdrDirect.hpp>
-#include <zandrel_dds_msgs/GetCurrentAction/GetCurrentActionPubSubTypes.hpp>
-#include <zandrel_dds_msgs/GoalStatus/GoalStatusCdrDirect.hpp>
-#include <zandrel_dds_msgs/GoalStatus/GoalStatusPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Header/HeaderCdrDirect.hpp>
-#include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LoadMap/LoadMapCdrDirect.hpp>
-#include <zandrel_dds_msgs/LoadMap/LoadMapPubSubTypes.hpp>
-#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdCdrDirect.hpp>
-#include <zandrel_dds_msgs/LocomotionCmd/LocomotionCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MatrixBase/MatrixBaseCdrDirect.hpp>
-#include <zandrel_dds_msgs/MatrixBase/MatrixBasePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServiceCdrDirect.hpp>
-#include <zandrel_dds_msgs/MotorCfgService/MotorCfgServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigCdrDirect.hpp>
-#include <zandrel_dds_msgs/MotorGroupConfig/MotorGroupConfigPubSubTypes.hpp>
-#include <zandrel_dds_msgs/MotorService/MotorServiceCdrDirect.hpp>
-#include <zandrel_dds_msgs/MotorService/MotorServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataCdrDirect.hpp>
-#include <zandrel_dds_msgs/PCLData/PCLDataPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdCdrDirect.hpp>
-#include <zandrel_dds_msgs/PelluxCmd/PelluxCmdPubSubTypes.hpp>
-#include <zandrel_dds_msgs/PolicyService/PolicyServiceCdrDirect.hpp>
-#include <zandrel_dds_msgs/PolicyService/PolicyServicePubSubTypes.hpp>
-#include <zandrel_dds_msgs/SetMode/SetModeCdrDirect.hpp>
-#include <zandrel_dds_msgs/SetMode/SetModePubSubTypes.hpp>
-#include <zandrel_dds_msgs/ShortString/ShortStringCdrDirect.hpp>
-#include <zandrel_dds_msgs/ShortString/ShortStringPubSubTypes.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorCdrDirect.hpp>
-#include <zandrel_dds_msgs/TactileSensor/TactileSensorPubSubTypes.hpp>
-#include <zandrel_dds_msgs/Time/TimeCdrDirect.hpp>
-#include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsCdrDirect.hpp>
-#include <zandrel_dds_msgs/TypeDefinitions/TypeDefinitionsPubSubTypes.hpp>
-#include <zandrel_dds_msgs/UUID/UUIDCdrDirect.hpp>
-#include <zandrel_dds_msgs/UUID/UUIDPubSubTypes.hpp>
-
 #include "delivered_types.hpp"
+#include "idl_structures.hpp"
 
 namespace test_types {
 
-// Every structure type but the delivered ones.
-using OtherStructures = std::tuple<
-    builtin_interfaces::msg::TimePubSubType,
-    std_msgs::msg::HeaderPubSubType,
-    std_msgs::msg::BaseDataTypePubSubType,
-    zandrel_msgs::msg::DoubleMatrixPubSubType,
-    zandrel_msgs::msg::BoolMatrixPubSubType,
-    zandrel_msgs::msg::Uint8MatrixPubSubType,
-    zandrel_msgs::msg::BaseEventInfoPubSubType,
-    zandrel_msgs_pod::msg::ShortStringPubSubType,
-    unique_identifier_msgs::msg::UUIDPubSubType,
-    action_msgs::msg::GoalInfoPubSubType,
-    action_msgs::msg::GoalStatusPubSubType,
-    action_msgs::msg::GoalStatusArrayPubSubType,
-    zandrel_msgs::srv::GetCurrentAction_RequestPubSubType,
-    zandrel_msgs::srv::GetCurrentAction_ResponsePubSubType,
-    zandrel_msgs::msg::VelocitySourceCmdPubSubType,
-    zandrel_msgs::msg::VelocityCmdPubSubType,
-    zandrel_msgs::msg::RobotStandPoseCmdPubSubType,
-    zandrel_msgs::msg::WholeBodyFsmStateChangeCmdPubSubType,
-    zandrel_msgs::msg::UpperBodyFsmStateChangeCmdPubSubType,
-    zandrel_msgs::msg::LocomotionCmdPubSubType,
-    zandrel_msgs::msg::NavigationPose3DStatePubSubType,
-    zandrel_msgs::msg::NavigationTwist3DStatePubSubType,
-    zandrel_msgs::msg::NavigationPose2DStatePubSubType,
-    zandrel_msgs::msg::Navigation2DPathPubSubType,
-    zandrel_msgs::msg::NavigationOdometryPubSubType,
-    zandrel_msgs::msg::NavigationMapDataPubSubType,
-    zandrel_msgs::msg::AlgorithmStatePubSubType,
-    zandrel_msgs::msg::AlgorithmCmdPubSubType,
-    zandrel_msgs::msg::NavigationPose3DCmdPubSubType,
-    zandrel_msgs::msg::NavigationTwist3DCmdPubSubType,
-    zandrel_msgs::msg::NavigationPose2DCmdPubSubType,
-    zandrel_msgs::msg::MotorCfgGroupCmdPubSubType,
-    zandrel_msgs::msg::RobotMotorCfgGroupCmdPubSubType,
-    zandrel_msgs::srv::PIDParamsPubSubType,
-    zandrel_msgs::srv::MotorService_ResponsePubSubType,
-    zandrel_msgs::srv::SetPIDBatch_RequestPubSubType,
-    zandrel_msgs::srv::SetMotorModeBatch_RequestPubSubType,
-    zandrel_msgs::srv::MotorDebugBatch_RequestPubSubType,
-    zandrel_msgs::srv::MotorCfgGroupRequestPubSubType,
-    zandrel_msgs::srv::MotorCfgGroupReplyPubSubType,
-    zandrel_msgs::srv::PolicyChange_RequestPubSubType,
-    zandrel_msgs::srv::PolicyChange_ResponsePubSubType,
-    zandrel_msgs::srv::LoadMap_RequestPubSubType,
-    zandrel_msgs::srv::LoadMap_ResponsePubSubType,
-    zandrel_msgs::srv::SetMode_RequestPubSubType,
-    zandrel_msgs::srv::SetMode_ResponsePubSubType>;
+template<class T, class List>
+struct Contains;
+
+template<class T, class... Ts>
+struct Contains<T, std::tuple<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)>
+{
+};
+
+template<class List, class Removed>
+struct Without;
+
+template<class... Ts, class Removed>
+struct Without<std::tuple<Ts...>, Removed>
+{
+    using type = decltype(std::tuple_cat(
+                std::declval<std::conditional_t<Contains<Ts, Removed>::value, std::tuple<>, std::tuple<Ts>>>()...));
+};
+
+// Every structure type of the IDL but the delivered ones.
+using OtherStructures = Without<idl_structures::Every, zandrel_samples::DeliveredSupports>::type;
+
+static_assert(std::tuple_size_v<OtherStructures> + zandrel_samples::kDeliveredCount ==
+        std::tuple_size_v<idl_structures::Every>, "delivered_types.hpp names a type that is no structure of the IDL");
+
+template<class List, class Of>
+struct AllIn;
+
+template<class... Ts, class Of>
+struct AllIn<std::tuple<Ts...>, Of> : std::bool_constant<(Contains<Ts, Of>::value && ...)>
+{
+};
+
+static_assert(AllIn<idl_structures::Delivered, zandrel_samples::DeliveredSupports>::value &&
+        std::tuple_size_v<idl_structures::Delivered> == zandrel_samples::kDeliveredCount,
+        "delivered_types.hpp must name every structure of the delivered families, once");
 
 // The delivered types (delivered_types.hpp), then every other one.
 using AllStructures = decltype(std::tuple_cat(std::declval<zandrel_samples::DeliveredSupports>(),

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,6 +37,7 @@
 
 #include "delivered_kinds.hpp"
 #include "delivered_samples.hpp"
+#include "idl_structures.hpp"
 #include "payload_helpers.hpp"
 #include "sample_builders.hpp"
 
@@ -320,6 +323,20 @@ struct Announced
     bool bounded;
 };
 
+// A structure added to a delivered family gets a kind, and so its place in
+// the tables below.
+TEST(DeliveredSupport, KindsNameEveryDeliveredStructureOfTheIdl)
+{
+    std::set<std::string> idl(std::begin(idl_structures::kDeliveredNames), std::end(idl_structures::kDeliveredNames));
+    std::set<std::string> kinds;
+    for (const Kind* k : every_kind)
+    {
+        kinds.insert(k->support()->get_name());
+    }
+    EXPECT_EQ(idl, kinds);
+    EXPECT_EQ(idl.size(), every_kind.size());
+}
+
 TEST(DeliveredSupport, AnnouncesNameSizeAndShape)
 {
     const std::vector<Announced> table {
@@ -331,6 +348,7 @@ TEST(DeliveredSupport, AnnouncesNameSizeAndShape)
         {&pcl_kind, "zandrel_msgs::msg::PCLData", 300, false},
         {&events_kind, "zandrel_msgs::msg::EventsInfo", 16, false},
     };
+    ASSERT_EQ(every_kind.size(), table.size());
     for (const Announced& a : table)
     {
         SCOPED_TRACE(a.type_name);
@@ -425,6 +443,7 @@ TEST(DeliveredSupport, RichSamplesRoundTripInBothEncodings)
         {&pcl_kind, keep(pcl_rich())},
         {&events_kind, keep(events_rich())},
     };
+    ASSERT_EQ(every_kind.size(), table.size());
     for (const auto& entry : table)
     {
         for (DataRepresentationId_t representation : {XCDR1, XCDR2})
