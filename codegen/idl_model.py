@@ -67,6 +67,10 @@ def resolve_alias(t):
     return t
 
 
+class ShapeError(ValueError):
+    """An IDL shape that the generator refuses rather than encode wrongly."""
+
+
 @dataclass
 class Member:
     name: str
@@ -130,6 +134,35 @@ class Family:
         return [d for d in self.declarations if isinstance(d, Enum)]
 
 
+def _fully_descriptive(t):
+    """Whether a type object identifies the type by its shape alone, without
+    a hash: numbers, booleans, strings and collections of those."""
+    if t.kind in ("sequence", "array"):
+        return _fully_descriptive(t.element)
+    return t.kind in ("primitive", "string")
+
+
+def _refused(t):
+    """Why the generator refuses a member or typedef of type `t`, else None."""
+    if t.kind not in ("sequence", "array"):
+        return None
+    element = t.element
+    while t.kind == "array" and element.kind == "array":
+        element = element.element          # one multi-dimensional array
+    if t.kind == "array" and element.kind == "alias" and resolve_alias(element).kind == "array":
+        # Its C++ type, nested std::arrays, is that of a multi-dimensional
+        # array, which XCDR2 does not delimit within; Fast DDS delimits the
+        # outer array of an array of arrays.
+        return ("an array of the typedef'd array %s, which is not supported: XCDR2 delimits its outer array, "
+                "and its C++ type cannot tell it from a multi-dimensional array, which XCDR2 does not; "
+                "declare the dimensions together instead" % element.qualified)
+    if element.kind in ("sequence", "array") and not _fully_descriptive(element):
+        return ("a %s of sequences of a structure, enumeration or typedef'd type, which is not supported: "
+                "Fast DDS 3.1 cannot build the type object of such a collection of collections; "
+                "declare the inner sequence with a typedef instead" % t.kind)
+    return _refused(element)
+
+
 _TOKEN = re.compile(r'\s*(?:(//[^\n]*|/\*.*?\*/)|(#include\s*"[^"]+")|(@\w+)|(::|[{}<>;,\[\]=()])|([A-Za-z_]\w*)|(-?\d+(?:\.\d+)?)|("[^"]*"))',
                     re.S)
 
@@ -165,7 +198,10 @@ class Reader:
         self.families[path] = family
         with open(path) as f:
             toks = _tokens(f.read())
+        saved = getattr(self, "path", None)
+        self.path = path
         self._parse(toks, family, os.path.dirname(path))
+        self.path = saved
         return family
 
     # -- parsing -------------------------------------------------------------
@@ -203,7 +239,7 @@ class Reader:
                             default = value
                     mtype = self._type(scope)
                     mname = self._next()
-                    mtype = self._array_suffix(mtype)
+                    mtype = self._array_suffix(mtype, "member %s of %s" % (mname, "::".join(scope + [decl.name])))
                     self._expect(";")
                     decl.members.append(Member(mname, mtype, default))
                 self._expect("}")
@@ -228,7 +264,8 @@ class Reader:
             elif t == "typedef":
                 base = self._type(scope)
                 name = self._next()
-                decl = Alias(name, tuple(scope), family.name, self._array_suffix(base))
+                decl = Alias(name, tuple(scope), family.name,
+                             self._array_suffix(base, "typedef %s" % "::".join(scope + [name])))
                 self._expect(";")
                 self._declare(family, decl)
             elif t == "const":
@@ -268,7 +305,7 @@ class Reader:
             self._expect(")")
         return name, value
 
-    def _array_suffix(self, base):
+    def _array_suffix(self, base, what):
         dims = []
         while self._peek() == "[":
             self._next()
@@ -276,6 +313,9 @@ class Reader:
             self._expect("]")
         for n in reversed(dims):
             base = Type("array", element=base, length=n)
+        why = _refused(base)
+        if why:
+            raise ShapeError("%s: %s is %s" % (self.path, what, why))
         return base
 
     def _type(self, scope):

@@ -235,10 +235,11 @@ inline void write(
     else
     {
         Delimiter delimiter(cdr);
-        for (const T& element : value)
-        {
-            write(cdr, element);
-        }
+        each_element(value, [&cdr](const auto& element)
+                {
+                    write(cdr, element);
+                    return true;
+                });
         delimiter.close();
     }
 }
@@ -494,20 +495,22 @@ inline void read(
         using Leaf = typename is_flat<T>::leaf;
         read_block(cdr, reinterpret_cast<Leaf*>(value.data()), N * is_flat<T>::count);
     }
-    else if (CdrVersion::XCDRv2 == cdr.get_cdr_version())
-    {
-        const Delimited delimited(cdr);
-        for (T& element : value)
-        {
-            read(cdr, element);
-        }
-        delimited.expect_end(cdr);
-    }
     else
     {
-        for (T& element : value)
+        const auto read_element = [&cdr](auto& element)
+                {
+                    read(cdr, element);
+                    return true;
+                };
+        if (CdrVersion::XCDRv2 == cdr.get_cdr_version())
         {
-            read(cdr, element);
+            const Delimited delimited(cdr);
+            each_element(value, read_element);
+            delimited.expect_end(cdr);
+        }
+        else
+        {
+            each_element(value, read_element);
         }
     }
 }
@@ -791,10 +794,11 @@ public:
         else
         {
             delimiter(offset);
-            for (const T& element : value)
-            {
-                add(element, offset);
-            }
+            each_element(value, [this, &offset](const auto& element)
+                    {
+                        add(element, offset);
+                        return true;
+                    });
         }
     }
 
