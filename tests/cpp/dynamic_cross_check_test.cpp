@@ -534,7 +534,8 @@ std::vector<Subject> fixture_subjects()
     return {subject<PointPubSubType>(), subject<FlagsPubSubType>(), subject<LabeledPubSubType>(),
             subject<NestedPubSubType>(), subject<HolderPubSubType>(), subject<GridPubSubType>(),
             subject<PathPubSubType>(), subject<TrackPubSubType>(), subject<MatrixPubSubType>(),
-            subject<TablesPubSubType>(), subject<AliasedPubSubType>(), subject<WidePubSubType>()};
+            subject<TablesPubSubType>(), subject<RowsPubSubType>(),
+            subject<AliasedPubSubType>(), subject<WidePubSubType>()};
 }
 
 INSTANTIATE_TEST_SUITE_P(FixtureShapes, DynamicCrossCheck, ::testing::ValuesIn(fixture_subjects()),

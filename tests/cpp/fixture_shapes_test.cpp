@@ -138,18 +138,53 @@ shapes::Matrix matrix()
     return m;
 }
 
+shapes::Rows rows_sample()
+{
+    shapes::Rows r;
+    r.rows({{{1.5}, {}}});
+    r.bits()[0][0] = {true};
+    r.bits()[1][1] = {false, true};
+    r.names()[0] = {"a"};
+    shapes::Point p;
+    p.x(1.0);
+    p.y(2.0);
+    r.paths({{{}, {p}}});
+    return r;
+}
+
 constexpr auto xcdr1 = XCDR_DATA_REPRESENTATION;
 constexpr auto xcdr2 = XCDR2_DATA_REPRESENTATION;
 
 std::vector<Row> rows()
 {
     using shapes::MatrixPubSubType;
+    using shapes::RowsPubSubType;
     return {
         // A two-dimensional array is one array of both bounds: its numbers
         // in one block, without a DHEADER in XCDR2.
         row<MatrixPubSubType>("Matrix", matrix(), xcdr1, hex("00 01 00 00  01 00 02 00 03 00 04 00 05 00 06 00")),
         row<MatrixPubSubType>("Matrix", matrix(), xcdr2,
                 hex("00 09 00 00  0c 00 00 00  01 00 02 00 03 00 04 00 05 00 06 00")),
+        // Arrays of sequences: in XCDR2 a DHEADER before each array (one for
+        // both dimensions of bits), and before each sequence of structures
+        // and each structure.
+        row<RowsPubSubType>("Rows", rows_sample(), xcdr1, hex(
+                    "00 01 00 00"
+                    "  01 00 00 00  00 00 00 00  00 00 00 00 00 00 f8 3f  00 00 00 00"     // rows
+                    "  01 00 00 00  01 00 00 00  00 00 00 00  00 00 00 00  02 00 00 00 00 01"  // bits
+                    "  00 00  01 00 00 00  02 00 00 00 61 00  00 00  00 00 00 00"           // names
+                    "  00 00 00 00  01 00 00 00  00 00 00 00"                                // paths
+                    "  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 40")),
+        row<RowsPubSubType>("Rows", rows_sample(), xcdr2, hex(
+                    "00 09 00 00  74 00 00 00"
+                    "  10 00 00 00  01 00 00 00  00 00 00 00 00 00 f8 3f  00 00 00 00"     // rows
+                    "  16 00 00 00  01 00 00 00  01 00 00 00  00 00 00 00  00 00 00 00"     // bits
+                    "  02 00 00 00 00 01"
+                    "  00 00  18 00 00 00  0a 00 00 00  01 00 00 00  02 00 00 00 61 00"     // names
+                    "  00 00  04 00 00 00  00 00 00 00"
+                    "  24 00 00 00  04 00 00 00  00 00 00 00"                                // paths
+                    "  18 00 00 00  01 00 00 00  10 00 00 00"
+                    "  00 00 00 00 00 00 f0 3f  00 00 00 00 00 00 00 40")),
     };
 }
 

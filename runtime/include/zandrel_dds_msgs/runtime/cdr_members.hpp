@@ -187,6 +187,36 @@ inline void write(
     cdr.serialize_array(value.c_str(), length);    // the characters and the NUL
 }
 
+// The containers' overloads call one another (an array of sequences): each
+// is declared before any is defined.
+template<class T, size_t N>
+inline void write(
+        Cdr& cdr,
+        const std::array<T, N>& value);
+
+template<class T>
+inline void write(
+        Cdr& cdr,
+        const std::vector<T>& value);
+
+inline void write(
+        Cdr& cdr,
+        const std::vector<bool>& value);
+
+template<class T, size_t N>
+inline void read(
+        Cdr& cdr,
+        std::array<T, N>& value);
+
+template<class T>
+inline void read(
+        Cdr& cdr,
+        std::vector<T>& value);
+
+inline void read(
+        Cdr& cdr,
+        std::vector<bool>& value);
+
 // A block of scalars. Numbers go as one array; enumerations and booleans are
 // converted in small batches so that each batch is one array write.
 template<class T, typename std::enable_if<std::is_arithmetic<T>::value>::type* = nullptr>
