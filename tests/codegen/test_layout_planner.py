@@ -193,6 +193,7 @@ FIXED_SIZES = [
     ("Grid", 48, 64),
     ("Track", 273, 349),
     ("Matrix", 12, 16),
+    ("Switches", 8, 12),
     ("Wide", 300, 304),
     ("Labeled", None, None),
     ("Path", None, None),

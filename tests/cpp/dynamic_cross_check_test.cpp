@@ -534,7 +534,7 @@ std::vector<Subject> fixture_subjects()
     return {subject<PointPubSubType>(), subject<FlagsPubSubType>(), subject<LabeledPubSubType>(),
             subject<NestedPubSubType>(), subject<HolderPubSubType>(), subject<GridPubSubType>(),
             subject<PathPubSubType>(), subject<TrackPubSubType>(), subject<MatrixPubSubType>(),
-            subject<TablesPubSubType>(), subject<RowsPubSubType>(),
+            subject<TablesPubSubType>(), subject<RowsPubSubType>(), subject<SwitchesPubSubType>(),
             subject<AliasedPubSubType>(), subject<WidePubSubType>()};
 }
 

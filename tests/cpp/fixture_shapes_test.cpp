@@ -233,4 +233,68 @@ TEST(FixtureTypeObjects, MultiDimensionalArrayIsOneArrayOfBothBounds)
     EXPECT_EQ(TK_INT16, array->element_type()->get_kind());
 }
 
+// A boolean byte other than 0 or 1 in a boolean array is refused by the
+// direct functions (malformed), by the Fast CDR functions (also for the
+// big-endian payloads that only they read) and by Fast DDS; the same payload
+// with a 1 there is read by all.
+TEST(FixtureBooleanArrays, ByteOtherThanZeroOrOneRefusedEverywhere)
+{
+    // Switches: uint8 head; boolean flags[3]; boolean grid[2][2].
+    const struct
+    {
+        const char* name;
+        const char* encapsulation;
+        const char* body;
+        bool direct;    // little-endian: read by the direct functions
+    } cases[] = {
+        {"flags, XCDR1", "00 01 00 00", "07 02 00 01 01 00 01 00", true},
+        {"flags, XCDR2", "00 09 00 00 08 00 00 00", "07 02 00 01 01 00 01 00", true},
+        {"grid, XCDR1", "00 01 00 00", "07 01 00 01 01 00 ff 00", true},
+        {"grid, XCDR2", "00 09 00 00 08 00 00 00", "07 01 00 01 01 00 ff 00", true},
+        {"flags, big-endian XCDR1", "00 00 00 00", "07 02 00 01 01 00 01 00", false},
+        {"flags, big-endian XCDR2", "00 08 00 00 00 00 00 08", "07 02 00 01 01 00 01 00", false},
+        {"grid, big-endian XCDR2", "00 08 00 00 00 00 00 08", "07 01 00 01 01 00 80 00", false},
+    };
+    shapes::SwitchesPubSubType support;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string good_body = c.body;
+        for (const char* bad : {"02", "ff", "80"})
+        {
+            const size_t at = good_body.find(bad);
+            if (at != std::string::npos)
+            {
+                good_body.replace(at, 2, "01");
+            }
+        }
+        for (const bool good : {false, true})
+        {
+            SCOPED_TRACE(good ? "with 1" : "as given");
+            const Bytes bytes = hex(std::string(c.encapsulation) + (good ? good_body : c.body));
+            shapes::Switches direct;
+            shapes::Switches stream;
+            shapes::Switches sample;
+            SerializedPayload_t for_direct;
+            SerializedPayload_t for_stream;
+            SerializedPayload_t for_support;
+            fill(for_direct, bytes);
+            fill(for_stream, bytes);
+            fill(for_support, bytes);
+            EXPECT_EQ(static_cast<int>(!c.direct ? Outcome::not_direct : good ? Outcome::done : Outcome::malformed),
+                    static_cast<int>(zs::deserialize_direct(for_direct, direct)));
+            EXPECT_EQ(good, zs::deserialize_stream(for_stream, stream));
+            EXPECT_EQ(good, support.deserialize(for_support, &sample));
+            EXPECT_EQ(good, !fast_dds_reads(support, bytes, XCDR2_DATA_REPRESENTATION).empty());
+            if (good)
+            {
+                EXPECT_EQ(7, sample.head());
+                EXPECT_EQ((std::array<bool, 3>{true, false, true}), sample.flags());
+                EXPECT_EQ((std::array<std::array<bool, 2>, 2>{{{true, false}, {true, false}}}), sample.grid());
+                EXPECT_EQ(sample, stream);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -12,7 +12,8 @@
 //  - a sequence is resized only when the payload can hold as many elements as
 //    its count announces, so no payload makes the decoder allocate more than
 //    the payload itself could describe;
-//  - every DHEADER must end exactly where what it delimits ends.
+//  - every DHEADER must end exactly where what it delimits ends;
+//  - a boolean in an array must be 0 or 1 (Fast CDR checks only one alone).
 //
 // Appendable evolution: a structure written by an older version of its type
 // ends before its last members (in XCDR2 at its DHEADER, in XCDR1 at the end of
@@ -480,6 +481,45 @@ inline void read_block(
     }
 }
 
+// A boolean travels as a byte that must be 0 or 1, as Fast CDR's
+// deserialize(bool&) checks.
+inline void refuse_non_bool(
+        const uint8_t* bytes,
+        size_t count)
+{
+    uint8_t any {0};
+    for (size_t i = 0; i < count; ++i)
+    {
+        any |= bytes[i];
+    }
+    if (any > 1)
+    {
+        throw eprosima::fastcdr::exception::BadParamException(
+                  "Unexpected byte value in Cdr::deserialize(bool), expected 0 or 1");
+    }
+}
+
+// Fast CDR's deserialize_array(bool*) does not check the bytes: they are read
+// as bytes here.
+inline void read_block(
+        Cdr& cdr,
+        bool* values,
+        size_t count)
+{
+    uint8_t batch[512];
+    for (size_t done = 0; done < count;)
+    {
+        const size_t n = std::min<size_t>(sizeof(batch), count - done);
+        cdr.deserialize_array(batch, n);
+        refuse_non_bool(batch, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            values[done + i] = batch[i] != 0;
+        }
+        done += n;
+    }
+}
+
 // The end of a delimited item (XCDR2), as a position in the buffer.
 class Delimited
 {
@@ -613,16 +653,7 @@ inline void read(
     {
         const size_t n = std::min<size_t>(sizeof(batch), count - done);
         cdr.deserialize_array(batch, n);
-        uint8_t any {0};
-        for (size_t i = 0; i < n; ++i)
-        {
-            any |= batch[i];
-        }
-        if (any > 1)
-        {
-            throw eprosima::fastcdr::exception::BadParamException(
-                      "Unexpected byte value in Cdr::deserialize(bool), expected 0 or 1");
-        }
+        refuse_non_bool(batch, n);
         bytes_to_bits(batch, n, value, done);
         done += n;
     }
