@@ -1,10 +1,12 @@
 """A small IDL reader for the subset this package uses.
 
 It understands nested modules, structures (with @appendable, and members
-with @default(value)), enumerations, typedefs, constants, `sequence<T>`,
-`string`, fixed-size arrays and `#include "Other.idl"`. Types brought in by an include belong to the family
-of the file that defines them, so a generator can tell its own types from
-the ones another family supports.
+with @default(value)), enumerations, typedefs of arrays and sequences,
+constants, `sequence<T>`, `string`, fixed-size arrays of any number of
+dimensions and `#include "Other.idl"`; shapes that it would not encode as
+Fast DDS does are refused with a ShapeError. Types brought in by an
+include belong to the family of the file that defines them, so a generator
+can tell its own types from the ones another family supports.
 """
 
 import os
@@ -71,6 +73,12 @@ class ShapeError(ValueError):
     """An IDL shape that the generator refuses rather than encode wrongly."""
 
 
+# Annotations that would change the encoding, which the generator does not
+# follow.
+UNFOLLOWED_ANNOTATIONS = {"final", "mutable", "key", "optional", "external", "id", "hashid", "autoid",
+                          "must_understand"}
+
+
 @dataclass
 class Member:
     name: str
@@ -84,7 +92,6 @@ class Struct:
     scope: tuple
     family: str
     members: list = field(default_factory=list)
-    extensibility: str = "appendable"
 
     @property
     def qualified(self):
@@ -227,18 +234,21 @@ class Reader:
                 self._expect(";")
             elif t == "struct":
                 decl = Struct(self._next(), tuple(scope), family.name)
-                if "final" in annotations:
-                    decl.extensibility = "final"
+                self._refuse_annotations(annotations, "structure %s" % "::".join(scope + [decl.name]))
                 annotations = []
                 self._expect("{")
                 while self._peek() != "}":
                     default = None
+                    member_annotations = []
                     while self._peek().startswith("@"):
                         name, value = self._annotation()
+                        member_annotations.append(name)
                         if name == "default":
                             default = value
                     mtype = self._type(scope)
                     mname = self._next()
+                    self._refuse_annotations(member_annotations,
+                                             "member %s of %s" % (mname, "::".join(scope + [decl.name])))
                     mtype = self._array_suffix(mtype, "member %s of %s" % (mname, "::".join(scope + [decl.name])))
                     self._expect(";")
                     decl.members.append(Member(mname, mtype, default))
@@ -266,6 +276,11 @@ class Reader:
                 name = self._next()
                 decl = Alias(name, tuple(scope), family.name,
                              self._array_suffix(base, "typedef %s" % "::".join(scope + [name])))
+                if decl.type.kind not in ("array", "sequence"):
+                    # The type object registers an alias of an anonymous collection only.
+                    raise ShapeError("%s: typedef %s is of a %s, which is not supported: only arrays and "
+                                     "sequences are typedef'd" % (self.path, "::".join(scope + [name]),
+                                                                  decl.type.kind))
                 self._expect(";")
                 self._declare(family, decl)
             elif t == "const":
@@ -304,6 +319,12 @@ class Reader:
             value = self._next()
             self._expect(")")
         return name, value
+
+    def _refuse_annotations(self, names, what):
+        for name in names:
+            if name in UNFOLLOWED_ANNOTATIONS:
+                raise ShapeError("%s: %s is @%s, which is not supported: every structure is encoded as "
+                                 "appendable, its members plainly" % (self.path, what, name))
 
     def _array_suffix(self, base, what):
         dims = []

@@ -38,6 +38,15 @@ REFUSED = [
      "member c of m::S", "Fast DDS"),
     ("sequence_of_typedef_sequences", "@appendable struct S { sequence<sequence<Triple> > c; };",
      "member c of m::S", "Fast DDS"),
+    # The type object registers typedefs of collections only.
+    ("typedef_of_a_string", "typedef string Name;", "typedef m::Name", "only arrays and sequences"),
+    ("typedef_of_a_typedef", "typedef Triple Again;", "typedef m::Again", "only arrays and sequences"),
+    # Every structure is appendable, its members plain.
+    ("final_structure", "@final struct S { int32 a; };", "structure m::S", "@final"),
+    ("mutable_structure", "@mutable struct S { int32 a; };", "structure m::S", "@mutable"),
+    ("key_member", "@appendable struct S { @key int32 a; };", "member a of m::S", "@key"),
+    ("optional_member", "@appendable struct S { int32 a; @optional double b; };", "member b of m::S",
+     "@optional"),
 ]
 
 ACCEPTED = [
@@ -47,6 +56,7 @@ ACCEPTED = [
     ("sequence_of_typedef_arrays", "typedef int16 Plane[2][3];\n"
                                    "@appendable struct S { Triple t; Plane p; sequence<Triple> ts; };"),
     ("sequence_of_number_sequences", "@appendable struct S { sequence<sequence<int32> > n; };"),
+    ("default_member", "@appendable struct S { @default(3) int32 a; };"),
 ]
 
 
