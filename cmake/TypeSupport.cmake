@@ -1,9 +1,11 @@
-# zandrel_type_support(<library> IDL <file.idl>)
+# zandrel_type_support(<library> IDL <file.idl> [NO_INSTALL])
 #
 # Generates the message classes, CDR functions, support classes and type-object
 # registration of one IDL family and builds them into lib<library>.so, linked
 # to the libraries of the families it includes (defined before it).
 # Also defines zandrel::<Family>_messages, the header-only message classes.
+# NO_INSTALL: a family for the tests only, neither installed nor among every
+# family (the fuzzer's).
 
 set(ZANDREL_CODEGEN ${PROJECT_SOURCE_DIR}/codegen/generate.py)
 file(GLOB ZANDREL_CODEGEN_DEPENDS ${PROJECT_SOURCE_DIR}/codegen/*.py ${PROJECT_SOURCE_DIR}/codegen/templates/*)
@@ -37,7 +39,7 @@ function(zandrel_family_libraries out_var)
 endfunction()
 
 function(zandrel_type_support library)
-  cmake_parse_arguments(ARG "" "IDL" "" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "IDL" "" ${ARGN})
   get_filename_component(family ${ARG_IDL} NAME_WE)
   zandrel_idl_with_included(idl_depends ${ARG_IDL})
   list(POP_BACK idl_depends)             # the family's own IDL comes last
@@ -71,11 +73,14 @@ function(zandrel_type_support library)
     LIBRARY_OUTPUT_DIRECTORY ${ZANDREL_STAGE_LIB_DIR}
     BUILD_RPATH "\$ORIGIN;\$ORIGIN/../fastdds"
     INSTALL_RPATH "\$ORIGIN;\$ORIGIN/../fastdds")
+  set_property(GLOBAL APPEND PROPERTY ZANDREL_FAMILY_IDL_${family} ${ARG_IDL})
+  if(ARG_NO_INSTALL)
+    return()
+  endif()
   install(TARGETS ${library} ${family}_messages EXPORT zandrel_dds_msgs_targets
     LIBRARY DESTINATION ${ZANDREL_INSTALL_LIB_DIR})
   install(DIRECTORY ${out} DESTINATION ${ZANDREL_INSTALL_INCLUDE_DIR}/zandrel_dds_msgs
     FILES_MATCHING PATTERN "*.hpp")
-  set_property(GLOBAL APPEND PROPERTY ZANDREL_FAMILY_IDL_${family} ${ARG_IDL})
   # Every family, for the programs that take all of them.
   set_property(GLOBAL APPEND PROPERTY ZANDREL_TYPE_SUPPORT_IDLS ${ARG_IDL})
 endfunction()

@@ -29,7 +29,7 @@ without the offset (what the size functions use).
 """
 
 from idl_model import resolve_alias
-from wire_layout import WORD, align_of, delimited, flat_leaf, is_fixed, scalar_wire
+from wire_layout import WORD, align_of, array_leaf, delimited, flat_leaf, is_fixed, scalar_wire
 
 # Arrays of fixed-size structures up to this length are laid out element by
 # element inside a run; longer ones are written in a loop.
@@ -129,7 +129,7 @@ class Plan:
                     "bool": scalar_wire(leaf)[0] == "bool"}
             self.place(align_of(size, self.version), size * count, item)
             self._join(item)
-        elif is_fixed(r) and (r.kind == "struct" or r.length <= UNROLL_LIMIT):
+        elif is_fixed(r) and (r.kind == "struct" or array_leaf(r)[1] <= UNROLL_LIMIT):
             self.fixed_value(r, expr)
         elif r.kind == "string":
             length = self.place(WORD, WORD, {"kind": "length", "expr": expr, "var": self.name("length")})
@@ -193,13 +193,21 @@ class Plan:
         if r.kind == "struct":
             self.members(r.decl, expr)
         else:
-            element = resolve_alias(r.element)
-            for i in range(r.length):
-                self.fixed_value(element, "%s[%d]" % (expr, i))
+            for element, element_expr in _elements(r, expr):
+                self.fixed_value(element, element_expr)
         if dheader:
             # After a DHEADER nothing in XCDR2 needs more than what is known.
             assert dheader["run"] is self.run
             dheader["value"] = self.run["size"] - dheader["off"] - WORD
+
+
+def _elements(t, expr):
+    """(type, expression) of each innermost element of a (multi-dimensional)
+    array, in order."""
+    t = resolve_alias(t)
+    if t.kind != "array":
+        return [(t, expr)]
+    return [e for i in range(t.length) for e in _elements(t.element, "%s[%d]" % (expr, i))]
 
 
 def _structure(decl, version):

@@ -28,7 +28,7 @@ import message_rules  # noqa: E402
 import size_estimates  # noqa: E402
 import type_object_refs  # noqa: E402
 import wire_layout  # noqa: E402
-from idl_model import Reader, Struct  # noqa: E402
+from idl_model import Reader, ShapeError, Struct  # noqa: E402
 
 # The rules that decide what a type gets live beside this file, one module per
 # job, not in the IDL:
@@ -140,4 +140,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except ShapeError as e:
+        sys.exit("error: %s" % e)

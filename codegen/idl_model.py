@@ -1,10 +1,12 @@
 """A small IDL reader for the subset this package uses.
 
 It understands nested modules, structures (with @appendable, and members
-with @default(value)), enumerations, typedefs, constants, `sequence<T>`,
-`string`, fixed-size arrays and `#include "Other.idl"`. Types brought in by an include belong to the family
-of the file that defines them, so a generator can tell its own types from
-the ones another family supports.
+with @default(value)), enumerations, typedefs of arrays and sequences,
+constants, `sequence<T>`, `string`, fixed-size arrays of any number of
+dimensions and `#include "Other.idl"`; shapes that it would not encode as
+Fast DDS does are refused with a ShapeError. Types brought in by an
+include belong to the family of the file that defines them, so a generator
+can tell its own types from the ones another family supports.
 """
 
 import os
@@ -67,6 +69,16 @@ def resolve_alias(t):
     return t
 
 
+class ShapeError(ValueError):
+    """An IDL shape that the generator refuses rather than encode wrongly."""
+
+
+# Annotations that would change the encoding, which the generator does not
+# follow.
+UNFOLLOWED_ANNOTATIONS = {"final", "mutable", "key", "optional", "external", "id", "hashid", "autoid",
+                          "must_understand"}
+
+
 @dataclass
 class Member:
     name: str
@@ -80,7 +92,6 @@ class Struct:
     scope: tuple
     family: str
     members: list = field(default_factory=list)
-    extensibility: str = "appendable"
 
     @property
     def qualified(self):
@@ -130,6 +141,35 @@ class Family:
         return [d for d in self.declarations if isinstance(d, Enum)]
 
 
+def _fully_descriptive(t):
+    """Whether a type object identifies the type by its shape alone, without
+    a hash: numbers, booleans, strings and collections of those."""
+    if t.kind in ("sequence", "array"):
+        return _fully_descriptive(t.element)
+    return t.kind in ("primitive", "string")
+
+
+def _refused(t):
+    """Why the generator refuses a member or typedef of type `t`, else None."""
+    if t.kind not in ("sequence", "array"):
+        return None
+    element = t.element
+    while t.kind == "array" and element.kind == "array":
+        element = element.element          # one multi-dimensional array
+    if t.kind == "array" and element.kind == "alias" and resolve_alias(element).kind == "array":
+        # Its C++ type, nested std::arrays, is that of a multi-dimensional
+        # array, which XCDR2 does not delimit within; Fast DDS delimits the
+        # outer array of an array of arrays.
+        return ("an array of the typedef'd array %s, which is not supported: XCDR2 delimits its outer array, "
+                "and its C++ type cannot tell it from a multi-dimensional array, which XCDR2 does not; "
+                "declare the dimensions together instead" % element.qualified)
+    if element.kind in ("sequence", "array") and not _fully_descriptive(element):
+        return ("a %s of sequences of a structure, enumeration or typedef'd type, which is not supported: "
+                "Fast DDS 3.1 cannot build the type object of such a collection of collections; "
+                "declare the inner sequence with a typedef instead" % t.kind)
+    return _refused(element)
+
+
 _TOKEN = re.compile(r'\s*(?:(//[^\n]*|/\*.*?\*/)|(#include\s*"[^"]+")|(@\w+)|(::|[{}<>;,\[\]=()])|([A-Za-z_]\w*)|(-?\d+(?:\.\d+)?)|("[^"]*"))',
                     re.S)
 
@@ -165,7 +205,10 @@ class Reader:
         self.families[path] = family
         with open(path) as f:
             toks = _tokens(f.read())
+        saved = getattr(self, "path", None)
+        self.path = path
         self._parse(toks, family, os.path.dirname(path))
+        self.path = saved
         return family
 
     # -- parsing -------------------------------------------------------------
@@ -191,19 +234,22 @@ class Reader:
                 self._expect(";")
             elif t == "struct":
                 decl = Struct(self._next(), tuple(scope), family.name)
-                if "final" in annotations:
-                    decl.extensibility = "final"
+                self._refuse_annotations(annotations, "structure %s" % "::".join(scope + [decl.name]))
                 annotations = []
                 self._expect("{")
                 while self._peek() != "}":
                     default = None
+                    member_annotations = []
                     while self._peek().startswith("@"):
                         name, value = self._annotation()
+                        member_annotations.append(name)
                         if name == "default":
                             default = value
                     mtype = self._type(scope)
                     mname = self._next()
-                    mtype = self._array_suffix(mtype)
+                    self._refuse_annotations(member_annotations,
+                                             "member %s of %s" % (mname, "::".join(scope + [decl.name])))
+                    mtype = self._array_suffix(mtype, "member %s of %s" % (mname, "::".join(scope + [decl.name])))
                     self._expect(";")
                     decl.members.append(Member(mname, mtype, default))
                 self._expect("}")
@@ -228,7 +274,13 @@ class Reader:
             elif t == "typedef":
                 base = self._type(scope)
                 name = self._next()
-                decl = Alias(name, tuple(scope), family.name, self._array_suffix(base))
+                decl = Alias(name, tuple(scope), family.name,
+                             self._array_suffix(base, "typedef %s" % "::".join(scope + [name])))
+                if decl.type.kind not in ("array", "sequence"):
+                    # The type object registers an alias of an anonymous collection only.
+                    raise ShapeError("%s: typedef %s is of a %s, which is not supported: only arrays and "
+                                     "sequences are typedef'd" % (self.path, "::".join(scope + [name]),
+                                                                  decl.type.kind))
                 self._expect(";")
                 self._declare(family, decl)
             elif t == "const":
@@ -268,7 +320,13 @@ class Reader:
             self._expect(")")
         return name, value
 
-    def _array_suffix(self, base):
+    def _refuse_annotations(self, names, what):
+        for name in names:
+            if name in UNFOLLOWED_ANNOTATIONS:
+                raise ShapeError("%s: %s is @%s, which is not supported: every structure is encoded as "
+                                 "appendable, its members plainly" % (self.path, what, name))
+
+    def _array_suffix(self, base, what):
         dims = []
         while self._peek() == "[":
             self._next()
@@ -276,6 +334,9 @@ class Reader:
             self._expect("]")
         for n in reversed(dims):
             base = Type("array", element=base, length=n)
+        why = _refused(base)
+        if why:
+            raise ShapeError("%s: %s is %s" % (self.path, what, why))
         return base
 
     def _type(self, scope):

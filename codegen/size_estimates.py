@@ -2,7 +2,7 @@
 encoding it plans for, and whether every value has the same size."""
 
 from idl_model import resolve_alias
-from wire_layout import WORD, align, align_of, delimited, is_fixed, scalar_wire
+from wire_layout import WORD, align, align_of, array_leaf, delimited, is_fixed, scalar_wire
 
 
 def _estimate(t, offset):
@@ -20,8 +20,9 @@ def _estimate(t, offset):
     if t.kind == "sequence":
         return align(offset, WORD) + WORD
     if t.kind == "array":
-        for _ in range(t.length):
-            offset = _estimate(t.element, offset)
+        leaf, count = array_leaf(t)
+        for _ in range(count):
+            offset = _estimate(leaf, offset)
         return offset
     if t.kind == "struct":
         return _members_estimate(t.decl, offset)

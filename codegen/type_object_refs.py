@@ -12,7 +12,12 @@ def type_ref(t):
     if t.kind == "sequence":
         return "TypeRef::sequence(%s)" % type_ref(t.element)
     if t.kind == "array":
-        return "TypeRef::array(%s, %d)" % (type_ref(t.element), t.length)
+        # A multi-dimensional array is one array type with all its bounds.
+        bounds = []
+        while t.kind == "array":
+            bounds.append(t.length)
+            t = t.element
+        return "TypeRef::array(%s, {%s})" % (type_ref(t), ", ".join(map(str, bounds)))
     return 'TypeRef::named("%s", &%s::register_%s_type_identifier)' % (
         t.qualified, "::".join(t.scope), t.name)
 

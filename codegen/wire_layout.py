@@ -43,22 +43,30 @@ def scalar_wire(t):
     return wire, SIZES[wire]
 
 
-def flat_leaf(t):
-    """(scalar type, element count) of a number or a (nested) fixed-size array
-    of numbers, booleans or enumerations; None otherwise."""
+def array_leaf(t):
+    """(element type, element count) of an array, all its dimensions together:
+    a multi-dimensional array is one array of its innermost values. Anything
+    else is one value of itself."""
     t = resolve_alias(t)
-    if scalar_wire(t):
-        return t, 1
-    if t.kind == "array":
-        inner = flat_leaf(t.element)
-        return (inner[0], inner[1] * t.length) if inner else None
-    return None
+    count = 1
+    while t.kind == "array":
+        count *= t.length
+        t = resolve_alias(t.element)
+    return t, count
+
+
+def flat_leaf(t):
+    """(scalar type, element count) of a number or a (multi-dimensional)
+    fixed-size array of numbers, booleans or enumerations; None otherwise."""
+    leaf, count = array_leaf(t)
+    return (leaf, count) if scalar_wire(leaf) else None
 
 
 def delimited(t):
     """Whether XCDR2 puts a DHEADER before a value of the type: a structure
     always, a sequence unless its elements are numbers, booleans or
-    enumerations, an array unless it is of those in every dimension."""
+    enumerations, an array unless it is of those (one DHEADER for all the
+    dimensions of a multi-dimensional array)."""
     t = resolve_alias(t)
     if t.kind == "struct":
         return True
@@ -90,8 +98,9 @@ def fixed_end(t, version, offset):
     if wire:
         return align(offset, align_of(wire[1], version)) + wire[1]
     if t.kind == "array":
-        for _ in range(t.length):
-            offset = fixed_end(t.element, version, offset)
+        leaf, count = array_leaf(t)
+        for _ in range(count):
+            offset = fixed_end(leaf, version, offset)
         return offset
     if t.kind == "struct":
         for m in t.decl.members:

@@ -150,6 +150,12 @@ RULES = [
      "@appendable struct S { int16 grid[2][3]; boolean mask[3]; Color colors[2]; };",
      ["lead 2: grid@0 mask@12", "lead 4: colors@0"],
      ["lead 4: DH@0 grid@4 mask@16 +1 colors@20", "close"]),
+    # A multi-dimensional array of structures is one array: one DHEADER for
+    # all its elements, none between its rows.
+    ("one_dheader_for_every_dimension",
+     "@appendable struct P { int16 x; };\n@appendable struct S { P ps[2][2]; };",
+     ["lead 2: x@0 x@2 x@4 x@6"],
+     ["lead 4: DH@0 DH=30@4 DH=2@8 x@12 +2 DH=2@16 x@20 +2 DH=2@24 x@28 +2 DH=2@32 x@36 (checked)", "close"]),
 ]
 
 
@@ -186,6 +192,9 @@ FIXED_SIZES = [
     ("Nested", 28, 32),
     ("Grid", 48, 64),
     ("Track", 273, 349),
+    ("Matrix", 12, 16),
+    ("Switches", 8, 12),
+    ("Wide", 300, 304),
     ("Labeled", None, None),
     ("Path", None, None),
 ]

@@ -25,6 +25,8 @@
 #include <fastdds/dds/xtypes/dynamic_types/MemberDescriptor.hpp>
 #include <fastdds/dds/xtypes/dynamic_types/TypeDescriptor.hpp>
 
+#include <zandrel_dds_msgs/Shapes/ShapesCdrDirect.hpp>
+#include <zandrel_dds_msgs/Shapes/ShapesPubSubTypes.hpp>
 #include <zandrel_dds_msgs/runtime/support_type.hpp>
 
 #include "algorithm_samples.hpp"
@@ -519,6 +521,24 @@ TEST_P(DynamicCrossCheck, Xcdr2DheaderMustEndAtAMember)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, DynamicCrossCheck, ::testing::ValuesIn(subjects()),
+        [](const ::testing::TestParamInfo<Subject>& info)
+        {
+            return test_name(info.param.name);
+        });
+
+// The generator's fixture shapes (tests/codegen/fixtures/Shapes.idl), shapes
+// that the package's IDL does not have yet among them.
+std::vector<Subject> fixture_subjects()
+{
+    using namespace shapes;
+    return {subject<PointPubSubType>(), subject<FlagsPubSubType>(), subject<LabeledPubSubType>(),
+            subject<NestedPubSubType>(), subject<HolderPubSubType>(), subject<GridPubSubType>(),
+            subject<PathPubSubType>(), subject<TrackPubSubType>(), subject<MatrixPubSubType>(),
+            subject<TablesPubSubType>(), subject<RowsPubSubType>(), subject<SwitchesPubSubType>(),
+            subject<AliasedPubSubType>(), subject<WidePubSubType>()};
+}
+
+INSTANTIATE_TEST_SUITE_P(FixtureShapes, DynamicCrossCheck, ::testing::ValuesIn(fixture_subjects()),
         [](const ::testing::TestParamInfo<Subject>& info)
         {
             return test_name(info.param.name);

@@ -12,7 +12,8 @@
 //  - a sequence is resized only when the payload can hold as many elements as
 //    its count announces, so no payload makes the decoder allocate more than
 //    the payload itself could describe;
-//  - every DHEADER must end exactly where what it delimits ends.
+//  - every DHEADER must end exactly where what it delimits ends;
+//  - a boolean in an array must be 0 or 1 (Fast CDR checks only one alone).
 //
 // Appendable evolution: a structure written by an older version of its type
 // ends before its last members (in XCDR2 at its DHEADER, in XCDR1 at the end of
@@ -187,6 +188,36 @@ inline void write(
     cdr.serialize_array(value.c_str(), length);    // the characters and the NUL
 }
 
+// The containers' overloads call one another (an array of sequences): each
+// is declared before any is defined.
+template<class T, size_t N>
+inline void write(
+        Cdr& cdr,
+        const std::array<T, N>& value);
+
+template<class T>
+inline void write(
+        Cdr& cdr,
+        const std::vector<T>& value);
+
+inline void write(
+        Cdr& cdr,
+        const std::vector<bool>& value);
+
+template<class T, size_t N>
+inline void read(
+        Cdr& cdr,
+        std::array<T, N>& value);
+
+template<class T>
+inline void read(
+        Cdr& cdr,
+        std::vector<T>& value);
+
+inline void read(
+        Cdr& cdr,
+        std::vector<bool>& value);
+
 // A block of scalars. Numbers go as one array; enumerations and booleans are
 // converted in small batches so that each batch is one array write.
 template<class T, typename std::enable_if<std::is_arithmetic<T>::value>::type* = nullptr>
@@ -235,10 +266,11 @@ inline void write(
     else
     {
         Delimiter delimiter(cdr);
-        for (const T& element : value)
-        {
-            write(cdr, element);
-        }
+        each_element(value, [&cdr](const auto& element)
+                {
+                    write(cdr, element);
+                    return true;
+                });
         delimiter.close();
     }
 }
@@ -449,6 +481,45 @@ inline void read_block(
     }
 }
 
+// A boolean travels as a byte that must be 0 or 1, as Fast CDR's
+// deserialize(bool&) checks.
+inline void refuse_non_bool(
+        const uint8_t* bytes,
+        size_t count)
+{
+    uint8_t any {0};
+    for (size_t i = 0; i < count; ++i)
+    {
+        any |= bytes[i];
+    }
+    if (any > 1)
+    {
+        throw eprosima::fastcdr::exception::BadParamException(
+                  "Unexpected byte value in Cdr::deserialize(bool), expected 0 or 1");
+    }
+}
+
+// Fast CDR's deserialize_array(bool*) does not check the bytes: they are read
+// as bytes here.
+inline void read_block(
+        Cdr& cdr,
+        bool* values,
+        size_t count)
+{
+    uint8_t batch[512];
+    for (size_t done = 0; done < count;)
+    {
+        const size_t n = std::min<size_t>(sizeof(batch), count - done);
+        cdr.deserialize_array(batch, n);
+        refuse_non_bool(batch, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            values[done + i] = batch[i] != 0;
+        }
+        done += n;
+    }
+}
+
 // The end of a delimited item (XCDR2), as a position in the buffer.
 class Delimited
 {
@@ -494,20 +565,22 @@ inline void read(
         using Leaf = typename is_flat<T>::leaf;
         read_block(cdr, reinterpret_cast<Leaf*>(value.data()), N * is_flat<T>::count);
     }
-    else if (CdrVersion::XCDRv2 == cdr.get_cdr_version())
-    {
-        const Delimited delimited(cdr);
-        for (T& element : value)
-        {
-            read(cdr, element);
-        }
-        delimited.expect_end(cdr);
-    }
     else
     {
-        for (T& element : value)
+        const auto read_element = [&cdr](auto& element)
+                {
+                    read(cdr, element);
+                    return true;
+                };
+        if (CdrVersion::XCDRv2 == cdr.get_cdr_version())
         {
-            read(cdr, element);
+            const Delimited delimited(cdr);
+            each_element(value, read_element);
+            delimited.expect_end(cdr);
+        }
+        else
+        {
+            each_element(value, read_element);
         }
     }
 }
@@ -580,16 +653,7 @@ inline void read(
     {
         const size_t n = std::min<size_t>(sizeof(batch), count - done);
         cdr.deserialize_array(batch, n);
-        uint8_t any {0};
-        for (size_t i = 0; i < n; ++i)
-        {
-            any |= batch[i];
-        }
-        if (any > 1)
-        {
-            throw eprosima::fastcdr::exception::BadParamException(
-                      "Unexpected byte value in Cdr::deserialize(bool), expected 0 or 1");
-        }
+        refuse_non_bool(batch, n);
         bytes_to_bits(batch, n, value, done);
         done += n;
     }
@@ -791,10 +855,11 @@ public:
         else
         {
             delimiter(offset);
-            for (const T& element : value)
-            {
-                add(element, offset);
-            }
+            each_element(value, [this, &offset](const auto& element)
+                    {
+                        add(element, offset);
+                        return true;
+                    });
         }
     }
 

@@ -359,20 +359,16 @@ inline bool put_elements(
 }
 
 // The elements of an array of strings, sequences or structures, after its
-// DHEADER.
+// DHEADER; those of every dimension in turn.
 template<int V, class T, size_t N>
 inline bool put_array_elements(
         Writer& w,
         const std::array<T, N>& value)
 {
-    for (const T& element : value)
-    {
-        if (!put_item<V>(w, element))
-        {
-            return false;
-        }
-    }
-    return true;
+    return each_element(value, [&w](const auto& element)
+            {
+                return put_item<V>(w, element);
+            });
 }
 
 // A DHEADER (XCDR2) reserved where the delimited item starts; `close` gives it
@@ -584,10 +580,11 @@ inline size_t size_array_elements(
         size_t offset,
         const std::array<T, N>& value) noexcept
 {
-    for (const T& element : value)
-    {
-        offset = size_item<V>(offset, element);
-    }
+    each_element(value, [&offset](const auto& element)
+            {
+                offset = size_item<V>(offset, element);
+                return true;
+            });
     return offset;
 }
 
@@ -799,14 +796,13 @@ inline Outcome get_array_elements(
         Reader& r,
         std::array<T, N>& value)
 {
-    for (T& element : value)
-    {
-        if (const Outcome outcome = get_item<V>(r, element); outcome != Outcome::done)
-        {
-            return outcome;
-        }
-    }
-    return Outcome::done;
+    Outcome outcome {Outcome::done};
+    each_element(value, [&r, &outcome](auto& element)
+            {
+                outcome = get_item<V>(r, element);
+                return outcome == Outcome::done;
+            });
+    return outcome;
 }
 
 // A length word, count or DHEADER, where an item starts.

@@ -2,6 +2,7 @@
 // written once for every generated register_<Type>_type_identifier.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -87,7 +88,7 @@ struct TypeRef
     std::string name;                       // registry name of a primitive or named type
     RegisterFunction register_type {nullptr};
     std::vector<TypeRef> element {};        // sequence or array element (one entry)
-    uint32_t length {0};                    // array length
+    std::vector<uint32_t> bounds {};        // array bounds, outermost first
 
     static TypeRef primitive(
             std::string name)
@@ -115,13 +116,19 @@ struct TypeRef
         return t;
     }
 
+    // One array type of all the bounds of a multi-dimensional IDL array,
+    // as IDL means it: not an array of arrays.
     static TypeRef array(
             TypeRef element,
-            uint32_t length)
+            std::vector<uint32_t> bounds)
     {
-        TypeRef t {Kind::array, "anonymous_array_" + element.part() + "_" + std::to_string(length)};
+        TypeRef t {Kind::array, "anonymous_array_" + element.part()};
+        for (uint32_t bound : bounds)
+        {
+            t.name += "_" + std::to_string(bound);
+        }
         t.element.push_back(std::move(element));
-        t.length = length;
+        t.bounds = std::move(bounds);
         return t;
     }
 
@@ -186,6 +193,19 @@ inline bool resolve(
         const Site& site,
         const std::string& unknown_message);
 
+// An array's bounds as Fast DDS's small (SBoundSeq) or large (LBoundSeq) form.
+template<class Seq>
+inline Seq bound_seq(
+        const std::vector<uint32_t>& bounds)
+{
+    Seq seq;
+    for (uint32_t bound : bounds)
+    {
+        x::TypeObjectUtils::add_array_dimension(seq, static_cast<typename Seq::value_type>(bound));
+    }
+    return seq;
+}
+
 // Builds and registers an anonymous sequence or array under its name.
 inline bool resolve_collection(
         const TypeRef& type,
@@ -220,13 +240,21 @@ inline bool resolve_collection(
                 x::TypeObjectUtils::build_plain_sequence_s_elem_defn(header, 0, element_id);
         rc = x::TypeObjectUtils::build_and_register_s_sequence_type_identifier(defn, type.name, pair);
     }
+    else if (std::all_of(type.bounds.begin(), type.bounds.end(), [](uint32_t bound)
+            {
+                return bound <= 255;
+            }))
+    {
+        rc = x::TypeObjectUtils::build_and_register_s_array_type_identifier(
+            x::TypeObjectUtils::build_plain_array_s_elem_defn(header, bound_seq<x::SBoundSeq>(type.bounds),
+            element_id), type.name, pair);
+    }
     else
     {
-        x::SBoundSeq bounds;
-        x::TypeObjectUtils::add_array_dimension(bounds, static_cast<x::SBound>(type.length));
-        x::PlainArraySElemDefn defn =
-                x::TypeObjectUtils::build_plain_array_s_elem_defn(header, bounds, element_id);
-        rc = x::TypeObjectUtils::build_and_register_s_array_type_identifier(defn, type.name, pair);
+        // A bound beyond 255 does not fit the small form's byte.
+        rc = x::TypeObjectUtils::build_and_register_l_array_type_identifier(
+            x::TypeObjectUtils::build_plain_array_l_elem_defn(header, bound_seq<x::LBoundSeq>(type.bounds),
+            element_id), type.name, pair);
     }
     if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER == rc)
     {

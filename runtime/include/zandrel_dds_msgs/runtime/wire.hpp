@@ -64,20 +64,61 @@ struct is_scalar : std::integral_constant<bool, std::is_arithmetic<T>::value || 
 {
 };
 
-// Scalars and (nested) fixed-size arrays of scalars: one contiguous block of
-// elements on the wire, without a DHEADER (Fast CDR's "multi-array primitive").
 template<class T>
-struct is_flat : is_scalar<T>
+struct is_array : std::false_type
+{
+};
+
+template<class T, size_t N>
+struct is_array<std::array<T, N>> : std::true_type
+{
+};
+
+// Nested std::arrays are one multi-dimensional array: its elements are the
+// innermost values (`leaf`), `count` of them, with no header between them.
+template<class T>
+struct array_leaf
 {
     using leaf = T;
     static constexpr size_t count = 1;
 };
 
 template<class T, size_t N>
-struct is_flat<std::array<T, N>> : is_flat<T>
+struct array_leaf<std::array<T, N>>
 {
-    using leaf = typename is_flat<T>::leaf;
-    static constexpr size_t count = N * is_flat<T>::count;
+    using leaf = typename array_leaf<T>::leaf;
+    static constexpr size_t count = N * array_leaf<T>::count;
+};
+
+// Each innermost value of a multi-dimensional array, in order, up to the
+// first for which `f` answers false.
+template<class Array, class F>
+inline bool each_element(
+        Array& array,
+        F&& f)
+{
+    for (auto& element : array)
+    {
+        if constexpr (is_array<typename std::remove_const<typename std::remove_reference<decltype(element)>::type>::type>::value)
+        {
+            if (!each_element(element, f))
+            {
+                return false;
+            }
+        }
+        else if (!f(element))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Scalars and (multi-dimensional) fixed-size arrays of scalars: one contiguous
+// block of elements on the wire, without a DHEADER.
+template<class T>
+struct is_flat : is_scalar<typename array_leaf<T>::leaf>, array_leaf<T>
+{
 };
 
 template<class T>
@@ -101,7 +142,8 @@ struct is_structure<std::array<T, N>> : std::false_type
 };
 
 // Whether XCDR2 puts a DHEADER before a value of T: a structure always, a
-// sequence unless of scalars, an array unless flat.
+// sequence unless of scalars, an array unless flat (one DHEADER for all the
+// dimensions of a multi-dimensional array).
 template<class T>
 struct is_delimited : is_structure<T>
 {
@@ -165,7 +207,9 @@ struct WireTraits<std::array<T, N>>
     static constexpr size_t min_size(
             CdrVersion version)
     {
-        return (delimited<std::array<T, N>>(version) ? word : 0) + N * WireTraits<T>::min_size(version);
+        using Leaf = typename array_leaf<T>::leaf;
+        return (delimited<std::array<T, N>>(version) ? word : 0) +
+               N * array_leaf<T>::count * WireTraits<Leaf>::min_size(version);
     }
 };
 
