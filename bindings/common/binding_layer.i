@@ -49,7 +49,9 @@
 //    capsule of a runtime module that SWIG's own runtime made).
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
-//    modules; an owned result that cannot be wrapped is freed.
+//    modules; an owned result that cannot be wrapped is freed;
+//  - an element (and a view inside one) is wrapped in this layer's class for
+//    its type, never in one another runtime registered since.
 // arguments.i
 //  - None, or a deleted object, as the object a function works on is
 //    refused (ValueError, or no overload fits).
