@@ -172,26 +172,31 @@ public:
 
     virtual PyObject* runtime_value() const
     {
-        if (!container_at_element())
-        {
-            throw stop_iteration();
-        }
-        return value();
+        return stopping([this]
+                {
+                    return value();
+                });
     }
 
     virtual SwigPyIterator* runtime_incr(size_t n)
     {
-        return runtime_move(n, false);
+        return stopping([this, n]
+                {
+                    return move(steps(n));
+                });
     }
 
     virtual SwigPyIterator* runtime_decr(size_t n)
     {
-        return runtime_move(n, true);
+        return stopping([this, n]
+                {
+                    return move(-steps(n));
+                });
     }
 
     virtual ptrdiff_t runtime_distance(const SwigPyIterator& x) const
     {
-        if (!is_this_layers(x) || !same_range(x))
+        if (!same_range(x))
         {
             throw std::invalid_argument("bad iterator type");
         }
@@ -253,12 +258,12 @@ public:
 
     SwigPyIterator* incr(size_t n = 1)
     {
-        return is_this_layers(*this) ? advance(steps(n)) : runtime_incr(n);
+        return is_this_layers(*this) ? move(steps(n)) : runtime_incr(n);
     }
 
     SwigPyIterator* decr(size_t n = 1)
     {
-        return is_this_layers(*this) ? advance(-steps(n)) : runtime_decr(n);
+        return is_this_layers(*this) ? move(-steps(n)) : runtime_decr(n);
     }
 
     // The number of steps from this iterator to `x`.
@@ -330,26 +335,13 @@ public:
         return value();
     }
 
-    // Moves by n steps; a move that would leave the range from the first
-    // element to the end, in the container as it is now, raises IndexError.
     SwigPyIterator* advance(ptrdiff_t n)
     {
         if (!is_this_layers(*this))
         {
             return n > 0 ? runtime_incr(static_cast<size_t>(n)) : runtime_decr(static_cast<size_t>(negated(n)));
         }
-        const Py_ssize_t size = static_cast<Py_ssize_t>(size_now());
-        Py_ssize_t moved = 0;
-        const bool overflow = access_->reverse ? __builtin_sub_overflow(index_, n, &moved)
-                                               : __builtin_add_overflow(index_, n, &moved);
-        const Py_ssize_t first = access_->reverse ? -1 : 0;
-        const Py_ssize_t last = access_->reverse ? size - 1 : size;
-        if (overflow || moved < first || moved > last)
-        {
-            throw std::out_of_range("iterator out of range");
-        }
-        index_ = moved;
-        return this;
+        return move(n);
     }
 
     bool operator ==(const SwigPyIterator& x) const
@@ -403,11 +395,33 @@ private:
         return c && index_ >= 0 && static_cast<size_t>(index_) < access_->size(c) ? c : nullptr;
     }
 
-    SwigPyIterator* runtime_move(size_t n, bool back)
+    // Moves by n steps; a move that would leave the range from the first
+    // element to the end, in the container as it is now, raises IndexError.
+    SwigPyIterator* move(ptrdiff_t n)
+    {
+        const Py_ssize_t size = static_cast<Py_ssize_t>(size_now());
+        Py_ssize_t moved = 0;
+        const bool overflow = access_->reverse ? __builtin_sub_overflow(index_, n, &moved)
+                                               : __builtin_add_overflow(index_, n, &moved);
+        const Py_ssize_t first = access_->reverse ? -1 : 0;
+        const Py_ssize_t last = access_->reverse ? size - 1 : size;
+        if (overflow || moved < first || moved > last)
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+        index_ = moved;
+        return this;
+    }
+
+
+    // What `f` answers, with another runtime's error for a step or read out of
+    // range: the only one its functions catch there.
+    template<class F>
+    static auto stopping(F&& f) -> decltype(f())
     {
         try
         {
-            return back ? decr(n) : incr(n);
+            return f();
         }
         catch (const std::out_of_range&)
         {

@@ -485,12 +485,9 @@ inline void destroy_owned(PointerObject* self)
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
     Py_INCREF(destroy);
-    // The function holds what it is given: alive again for the call (it
-    // keeps no reference), as Python revives an object for its finaliser.
-    PyObject* obj = reinterpret_cast<PyObject*>(self);
-    Py_SET_REFCNT(obj, 1);
-    PyObject* result = PyCFunction_GET_FUNCTION(destroy)(PyCFunction_GET_SELF(destroy), obj);
-    Py_SET_REFCNT(obj, Py_REFCNT(obj) - 1);
+    // Given the dying object, as SWIG's own runtime gives it: a delete_
+    // revives such an object for its call (lookup.i, take_for_delete).
+    PyObject* result = PyCFunction_GET_FUNCTION(destroy)(PyCFunction_GET_SELF(destroy), reinterpret_cast<PyObject*>(self));
     if (!result)
     {
         PyErr_WriteUnraisable(destroy);

@@ -16,7 +16,7 @@ import textwrap
 import pytest
 
 from conftest import run_python
-from hostile import HELPERS
+from hostile import HELPERS, assert_survived
 
 STAGE = next(p for p in os.environ["PYTHONPATH"].split(os.pathsep) if p)
 
@@ -25,9 +25,7 @@ def survives(code, timeout=120, expect=()):
     """Runs code; it must end normally, print each of `expect`, and leave no
     sanitizer report."""
     result = run_python(HELPERS + textwrap.dedent(code) + "\nprint('survived')\n", timeout=timeout)
-    assert result.returncode == 0, "exit status %d\n%s" % (result.returncode, result.stderr[-4000:])
-    assert "\nsurvived\n" in "\n" + result.stdout, result.stdout[-4000:] + result.stderr[-4000:]
-    assert "Sanitizer" not in result.stderr and "runtime error" not in result.stderr, result.stderr[-4000:]
+    assert_survived(result)
     for text in expect:
         assert text in result.stdout, result.stdout[-4000:]
     return result.stdout
