@@ -247,9 +247,9 @@ class Reader:
                             default = value
                     mtype = self._type(scope)
                     mname = self._next()
-                    self._refuse_annotations(member_annotations,
-                                             "member %s of %s" % (mname, "::".join(scope + [decl.name])))
-                    mtype = self._array_suffix(mtype, "member %s of %s" % (mname, "::".join(scope + [decl.name])))
+                    member = "member %s of %s" % (mname, "::".join(scope + [decl.name]))
+                    self._refuse_annotations(member_annotations, member)
+                    mtype = self._array_suffix(mtype, member)
                     self._expect(";")
                     decl.members.append(Member(mname, mtype, default))
                 self._expect("}")
