@@ -260,3 +260,89 @@ h = ms.Header()
 h.stamp().sec(9)
 assert h.stamp().sec() == 9 and sm.Time.sec(h.stamp()) == 9
 """.format(first=first, second=second))
+
+
+# -- another runtime's vectors, messages and iterators through our classes ------------
+#
+# Programs of both import orders; with stock_messages first our classes are
+# registered last and wrap its results. Our functions are also called by
+# name, so that either order reaches them.
+WITH_STOCK_MESSAGES = {
+    "stock first": "import stock_messages as sm, _stock_messages as smx\n"
+                   "import algorithm_state_py as a, _algorithm_state_py as ext\n",
+    "ours first": "import algorithm_state_py as a, _algorithm_state_py as ext\n"
+                  "import stock_messages as sm, _stock_messages as smx\n",
+}
+# Reuses freed memory of the sizes the programs free.
+CHURN_VECTORS = "churn = [sm.double_vector([7.0] * n) for n in (1, 8, 64, 500) for _ in range(16)]\n"
+
+# Our views of another runtime's objects (a nested message, a vector field,
+# an element of its vector) hold their owner, find their element again by
+# index, re-read their owner's address, and are never owners.
+OTHER_RUNTIME_VIEWS = {
+    "a field of their temporary copy": """
+m0 = a.BaseDataType()
+m0.arg_int(list(range(1000)))
+v = a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop())
+stamp = a.Header.stamp(sm.Header(sm.Header()))
+gc.collect()
+""" + CHURN_VECTORS + """
+assert sum(v) == sum(range(1000))
+# The bare pointer object, without the proxy that keeps its owner's proxy.
+p = a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop()).this
+gc.collect()
+""" + CHURN_VECTORS + """
+assert ext.int32_t_vector___len__(p) == 1000 and sum(ext.int32_t_vector_iterator(p)) == sum(range(1000))
+stamp.sec(5)
+assert stamp.sec() == 5
+total = 0
+for x in a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop()):
+    total += x
+assert total == sum(range(1000))
+""",
+    "an element of their vector found again by index": """
+v = sm.BaseDataType_vector([a.BaseDataType()] * 2)[0:2]
+e = a.BaseDataType_vector.__getitem__(v, 0)
+f = a.BaseDataType.arg_int(a.BaseDataType_vector.__getitem__(v, 1))
+for i in range(64):
+    a.BaseDataType_vector.push_back(v, a.BaseDataType())
+e.arg_int([5])
+f.push_back(6)
+assert list(a.BaseDataType.arg_int(a.BaseDataType_vector.__getitem__(v, 0))) == [5] and list(f) == [6]
+a.BaseDataType_vector.clear(v)
+raises((ValueError, TypeError), e.arg_int)
+raises((ValueError, TypeError), len, f)
+""",
+    "a view is never an owner": """
+d = a.BaseDataType.arg_double(sm.BaseDataType_vector([a.BaseDataType()]).pop())
+e = a.BaseDataType_vector.__getitem__(sm.BaseDataType_vector([a.BaseDataType()]), 0)
+for view in (d, e):
+    raises(ValueError, setattr, view, "thisown", True)
+    raises(ValueError, view.this.acquire)
+    raises(ValueError, view.this.own, 1)
+    assert view.thisown is False
+del d, e
+gc.collect()
+""",
+    "a view reads the address of its owner at every use": """
+m = sm.BaseDataType_vector([a.BaseDataType()]).pop()
+a.BaseDataType.arg_double(m, [1.0, 2.0])
+d = a.BaseDataType.arg_double(m)
+h = sm.Header()
+stamp = a.Header.stamp(h)
+assert list(d) == [1.0, 2.0] and stamp.sec() == 0
+ext.delete_BaseDataType(m)
+ext.delete_Header(h)
+""" + CHURN_VECTORS + """
+raises((ValueError, TypeError), len, d)
+raises((ValueError, TypeError), list, d)
+raises((ValueError, TypeError), stamp.sec)
+""",
+}
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+@pytest.mark.parametrize("case", OTHER_RUNTIME_VIEWS)
+def test_our_views_of_another_runtimes_objects(case, order):
+    survives("ORDER = %r\n" % order + WITH_STOCK_MESSAGES[order] + OTHER_RUNTIME_VIEWS[case])
+
