@@ -60,7 +60,8 @@
 //  - None, or a deleted object, as the object a function works on is
 //    refused (ValueError, or no overload fits).
 // containers.i
-//  - iterators hold their container and an index, checked at every step;
+//  - iterators hold their container (another runtime's too, wrapped in this
+//    layer's class) and an index, checked at every step;
 //  - they are interchangeable with another runtime's iterators of the same
 //    type record: each runtime's functions use the other's through the
 //    virtual functions of SWIG's iterator base class;

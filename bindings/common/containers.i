@@ -459,7 +459,8 @@ private:
     }
 
     // The container's pointer object, held: where another runtime's
-    // iterators hold their sequence.
+    // iterators hold their sequence. Its address is read at every step:
+    // another runtime's container may be freed by this layer's delete_.
     PyObject* owner_;
     const Access* access_;
     Py_ssize_t index_;
@@ -493,11 +494,12 @@ const swig::SwigPyIterator::Access* iterator_access()
     return &access;
 }
 
-// A new iterator at element `index` of the container held by `container`.
+// A new iterator at element `index` of the container held by `container`,
+// a pointer object of either runtime.
 template<class Container>
 swig::SwigPyIterator* make_iterator(PyObject* container, const Container*, Py_ssize_t index, bool reverse)
 {
-    if (!container || !is_ours(container))
+    if (!container)
     {
         throw type_error("the container has no wrapper");
     }

@@ -276,6 +276,67 @@ WITH_STOCK_MESSAGES = {
 # Reuses freed memory of the sizes the programs free.
 CHURN_VECTORS = "churn = [sm.double_vector([7.0] * n) for n in (1, 8, 64, 500) for _ in range(16)]\n"
 
+# Another runtime's vector in our class: our iterators hold its pointer object
+# and read its address at every step.
+OTHER_RUNTIME_VECTORS = {
+    "their getter's vector in our class": """
+m = sm.BaseDataType()
+m.arg_double(sm.double_vector([0.1, 0.2]))
+v = m.arg_double()
+if ORDER == "stock first":
+    assert type(v) is a.double_vector
+    assert list(v) == [0.1, 0.2] and [x for x in v] == [0.1, 0.2] and sum(v) == 0.1 + 0.2
+    v.insert(v.begin(), 5.0)
+    v.erase(v.end() - 1)
+    assert list(m.arg_double()) == [5.0, 0.1] and v.rbegin().value() == 0.1
+assert list(a.double_vector.iterator(v)) == list(a.double_vector.__iter__(v)) == list(m.arg_double())
+""",
+    "the iterator holds their temporary vector": """
+it = a.double_vector.iterator(sm.double_vector([1.0, 2.0, 3.0, 4.0])[1:3])
+rit = a.double_vector.rbegin(sm.double_vector([1.0, 2.0, 3.0]))
+gc.collect()
+""" + CHURN_VECTORS + """
+assert list(it) == [2.0, 3.0] and rit.value() == 3.0
+""",
+    "the iterator follows their vector as it grows": """
+m = sm.BaseDataType()
+m.arg_double([1.0, 2.0])
+it = a.double_vector.iterator(m.arg_double())
+assert next(it) == 1.0
+m.arg_double(sm.double_vector([float(i) for i in range(1000)]))
+for i in range(1000):
+    m.arg_double().push_back(0.5)
+assert next(it) == 1.0 and next(it) == 2.0
+""",
+    "the iterator stops at their vector freed by our delete_": """
+v = sm.double_vector([1.0, 2.0, 3.0])
+it = a.double_vector.iterator(v)
+b = a.double_vector.begin(v)
+assert next(it) == 1.0
+ext.delete_double_vector(v)
+""" + CHURN_VECTORS + """
+raises(StopIteration, next, it)
+raises(IndexError, ext.SwigPyIterator_value, b)
+raises((ValueError, TypeError), ext.double_vector___len__, v)
+""",
+    "insert and erase take only an iterator of the same vector": """
+v, w = sm.double_vector([1.0, 2.0]), sm.double_vector([1.0, 2.0])
+raises(TypeError, a.double_vector.insert, v, a.double_vector.begin(w), 3.0)
+raises(TypeError, a.double_vector.erase, v, a.double_vector.begin(w))
+raises(TypeError, a.double_vector.erase, v, a.double_vector.rbegin(v))
+a.double_vector.insert(v, a.double_vector.end(v), 3.0)
+a.double_vector.erase(v, a.double_vector.begin(v))
+assert list(a.double_vector.iterator(v)) == [2.0, 3.0] and list(a.double_vector.iterator(w)) == [1.0, 2.0]
+""",
+}
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+@pytest.mark.parametrize("case", OTHER_RUNTIME_VECTORS)
+def test_another_runtimes_vectors_iterate_through_our_classes(case, order):
+    survives("ORDER = %r\n" % order + WITH_STOCK_MESSAGES[order] + OTHER_RUNTIME_VECTORS[case])
+
+
 # Our views of another runtime's objects (a nested message, a vector field,
 # an element of its vector) hold their owner, find their element again by
 # index, re-read their owner's address, and are never owners.
