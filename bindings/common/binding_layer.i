@@ -64,7 +64,9 @@
 //    layer's class) and an index, checked at every step;
 //  - they are interchangeable with another runtime's iterators of the same
 //    type record: each runtime's functions use the other's through the
-//    virtual functions of SWIG's iterator base class;
+//    virtual functions of SWIG's iterator base class; another runtime's
+//    iterator in this layer's class raises this layer's errors, never a
+//    wrapped C++ exception;
 //  - front, back and pop_back of an empty vector raise IndexError, a slice
 //    assigned from its own vector is copied first, no index overflows;
 //  - a vector or array converted from a Python sequence that is then

@@ -407,3 +407,48 @@ raises((ValueError, TypeError), stamp.sec)
 def test_our_views_of_another_runtimes_objects(case, order):
     survives("ORDER = %r\n" % order + WITH_STOCK_MESSAGES[order] + OTHER_RUNTIME_VIEWS[case])
 
+
+# Another runtime's iterator in our iterator class raises what ours raise:
+# ValueError or TypeError for an iterator of another kind (SWIG's declaration
+# of the class would raise a wrapped std::invalid_argument, and leak it),
+# IndexError for a step or read out of range, StopIteration only from next.
+STOCK_ITERATOR_CALLS = [
+    # (method, arguments, the exception it raises, or None)
+    ("distance", "stock, ours", ValueError),
+    ("equal", "stock, ours", ValueError),
+    ("distance", "ours, stock", TypeError),
+    ("equal", "ours, stock", None),
+    ("__eq__", "stock, ours", None),
+    ("__sub__", "stock, ours", None),
+    ("value", "at_end", IndexError),
+    ("incr", "at_end", IndexError),
+    ("decr", "at_end", IndexError),
+    ("previous", "at_end", IndexError),
+    ("advance", "at_end, 1", IndexError),
+    ("advance", "at_end, -1", IndexError),
+    ("__iadd__", "at_end, 1", IndexError),
+    ("__isub__", "at_end, 1", IndexError),
+    ("__add__", "at_end, 1", None),
+    ("__sub__", "at_end, 1", None),
+    ("next", "at_end", StopIteration),
+    ("__next__", "at_end", StopIteration),
+    ("copy", "at_end", None),
+]
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+def test_another_runtimes_iterator_raises_our_errors_in_our_class(order):
+    out = survives(WITH_STOCK_MESSAGES[order] + """
+stock = smx.double_vector_iterator(sm.double_vector([1.0, 2.0]))
+at_end = smx.double_vector_iterator(sm.double_vector([]))
+ours = ext.double_vector_iterator(a.double_vector([1.0]))
+for name, args, error in %r:
+    try:
+        getattr(ext, "SwigPyIterator_" + name)(*eval(args + ","))
+    except Exception as e:
+        assert error and type(e).__name__ == error, (name, args, repr(e))
+    else:
+        assert not error, (name, args)
+gc.collect()
+""" % [(name, args, error and error.__name__) for name, args, error in STOCK_ITERATOR_CALLS])
+    assert "memory leak" not in out, out
