@@ -22,7 +22,9 @@
 //    pointer object, whatever its name or docstring;
 //  - a view (nested message, vector field, sequence or vector element) and
 //    an iterator keep their owner alive, also through a delete_ of it; an
-//    element view finds its element again by index at every use;
+//    element view finds its element again by index at every use; a view or
+//    iterator of another runtime's object holds it and reads its address
+//    again at every use (this layer's delete_ may free it);
 //  - an element of a vector or loanable sequence, and any view inside one,
 //    keeps SWIG's address field null: another runtime, which reads that
 //    field directly, gets a null sample, never a moved or freed element;
@@ -49,17 +51,22 @@
 //    capsule of a runtime module that SWIG's own runtime made).
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
-//    modules; an owned result that cannot be wrapped is freed;
-//  - an element (and a view inside one) is wrapped in this layer's class for
-//    its type, never in one another runtime registered since.
+//    modules, of this layer's objects and another runtime's alike; an owned
+//    result that cannot be wrapped is freed;
+//  - an element (and a view inside one), and a view of another runtime's
+//    object, is wrapped in this layer's class for its type, never in one
+//    another runtime registered since.
 // arguments.i
 //  - None, or a deleted object, as the object a function works on is
 //    refused (ValueError, or no overload fits).
 // containers.i
-//  - iterators hold their container and an index, checked at every step;
+//  - iterators hold their container (another runtime's too, wrapped in this
+//    layer's class) and an index, checked at every step;
 //  - they are interchangeable with another runtime's iterators of the same
 //    type record: each runtime's functions use the other's through the
-//    virtual functions of SWIG's iterator base class;
+//    virtual functions of SWIG's iterator base class; another runtime's
+//    iterator in this layer's class raises this layer's errors, never a
+//    wrapped C++ exception;
 //  - front, back and pop_back of an empty vector raise IndexError, a slice
 //    assigned from its own vector is copied first, no index overflows;
 //  - a vector or array converted from a Python sequence that is then

@@ -246,7 +246,10 @@ public:
     {
         if (!is_this_layers(*this))
         {
-            return runtime_value();
+            return in_range([this]
+                    {
+                        return runtime_value();
+                    });
         }
         const void* c = container_at_element();
         if (!c)
@@ -258,12 +261,18 @@ public:
 
     SwigPyIterator* incr(size_t n = 1)
     {
-        return is_this_layers(*this) ? move(steps(n)) : runtime_incr(n);
+        return is_this_layers(*this) ? move(steps(n)) : in_range([this, n]
+                {
+                    return runtime_incr(n);
+                });
     }
 
     SwigPyIterator* decr(size_t n = 1)
     {
-        return is_this_layers(*this) ? move(-steps(n)) : runtime_decr(n);
+        return is_this_layers(*this) ? move(-steps(n)) : in_range([this, n]
+                {
+                    return runtime_decr(n);
+                });
     }
 
     // The number of steps from this iterator to `x`.
@@ -339,7 +348,7 @@ public:
     {
         if (!is_this_layers(*this))
         {
-            return n > 0 ? runtime_incr(static_cast<size_t>(n)) : runtime_decr(static_cast<size_t>(negated(n)));
+            return n > 0 ? incr(static_cast<size_t>(n)) : decr(static_cast<size_t>(negated(n)));
         }
         return move(n);
     }
@@ -429,6 +438,22 @@ private:
         }
     }
 
+    // The other way: what another runtime's iterator answers `f`, with its
+    // error for a step or read out of range as this layer's (IndexError;
+    // only next ends an iteration).
+    template<class F>
+    static auto in_range(F&& f) -> decltype(f())
+    {
+        try
+        {
+            return f();
+        }
+        catch (const stop_iteration&)
+        {
+            throw std::out_of_range("iterator out of range");
+        }
+    }
+
     size_t size_now() const
     {
         const void* c = container();
@@ -459,7 +484,8 @@ private:
     }
 
     // The container's pointer object, held: where another runtime's
-    // iterators hold their sequence.
+    // iterators hold their sequence. Its address is read at every step:
+    // another runtime's container may be freed by this layer's delete_.
     PyObject* owner_;
     const Access* access_;
     Py_ssize_t index_;
@@ -493,11 +519,12 @@ const swig::SwigPyIterator::Access* iterator_access()
     return &access;
 }
 
-// A new iterator at element `index` of the container held by `container`.
+// A new iterator at element `index` of the container held by `container`,
+// a pointer object of either runtime.
 template<class Container>
 swig::SwigPyIterator* make_iterator(PyObject* container, const Container*, Py_ssize_t index, bool reverse)
 {
-    if (!container || !is_ours(container))
+    if (!container)
     {
         throw type_error("the container has no wrapper");
     }
@@ -636,6 +663,17 @@ PyObject* element_result(const Held& container, PyObject* owner_argument, const 
   $result = ZANDREL_SELF_ARGUMENT;
   Py_INCREF($result);
 }
+
+// SWIG's declaration of the iterator class lets distance and equal throw
+// std::invalid_argument, as another runtime's iterators do, and would raise
+// it as a wrapped C++ object that nothing frees: it is the layer's ValueError.
+// The type keeps its record in every module's type table.
+%typemap(throws, noblock=1) std::invalid_argument {
+  (void)$1;
+  zandrel_binding::raise_current_exception();
+  SWIG_fail;
+}
+%types(std::invalid_argument *);
 
 %include <std_container.i>
 

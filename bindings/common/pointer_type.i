@@ -67,15 +67,21 @@ struct PointerObject
 //                                                 new argument
 //   view     0    its address     null    held   ptr: at a fixed offset in its
 //                                                 owner, which lives as long
-//   element  0    null            null    held   found again from the owner
+//   element  0    null (or *)     null    held   found again from the owner
 //                                                 at every use: an element of
 //                                                 a container that moves or
 //                                                 frees it, or lies in one;
-//                                                 null once gone
+//                                                 or a view in another
+//                                                 runtime's object (*), which
+//                                                 this layer's delete_ may
+//                                                 free; null once gone
 //   unowned  0    object or null  null    null   ptr (null once deleted)
 //
-// An element keeps ptr null because another runtime reads ptr as the
-// object's address: there it is a null reference, never an old address.
+// An element of a container keeps ptr null because another runtime reads ptr
+// as the object's address: there it is a null reference, never an old
+// address. (*) A view in another runtime's object keeps its address in ptr
+// for that runtime's functions, as that runtime's own views do; its `element`
+// finds it again, from the owner's address read anew, for this layer's.
 enum class Life
 {
     owner,
@@ -91,7 +97,7 @@ __attribute__((always_inline)) inline Life life_of(const PointerObject* p)
 {
     if (p->owner)
     {
-        return p->ptr ? Life::view : Life::element;
+        return p->ptr && !p->element ? Life::view : Life::element;
     }
     if (p->kept)
     {
@@ -169,27 +175,36 @@ __attribute__((always_inline)) inline void* fixed_address(const PointerObject* p
 
 // An element's address, found again from the first link of its chain of
 // owners that is not an element, inwards (an element of a view of an element
-// of ...); null once it is gone.
+// of ...); null once it is gone. That link may be another runtime's pointer
+// object, whose address is read anew.
 inline void* address_of_element(PointerObject* p)
 {
     PointerObject* chain[max_chain];
     int depth = 0;
-    PointerObject* v = p;
-    for (; life_of(v) == Life::element; v = as_pointer(v->owner))
+    PyObject* v = reinterpret_cast<PyObject*>(p);
+    for (; is_ours(v) && life_of(as_pointer(v)) == Life::element; v = as_pointer(v)->owner)
     {
         if (depth == max_chain)
         {
             return nullptr;
         }
-        chain[depth++] = v;
+        chain[depth++] = as_pointer(v);
     }
-    char* base = static_cast<char*>(fixed_address(v));
+    char* base = static_cast<char*>(is_ours(v) ? fixed_address(as_pointer(v))
+                                               : reinterpret_cast<SwigPyObject*>(v)->ptr);
     while (base && depth > 0)
     {
-        v = chain[--depth];
-        base = v->element ? static_cast<char*>(v->element(base, v->index)) : base + v->offset;
+        PointerObject* link = chain[--depth];
+        base = link->element ? static_cast<char*>(link->element(base, link->index)) : base + link->offset;
     }
     return base;
+}
+
+// The `element` of a view in another runtime's object: its offset from the
+// owner, carried as its index.
+inline void* at_offset(void* owner, size_t offset)
+{
+    return static_cast<char*>(owner) + static_cast<std::ptrdiff_t>(offset);
 }
 
 // The address that a pointer object stands for now, for the calls and views

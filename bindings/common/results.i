@@ -82,7 +82,10 @@ PyObject* new_copy(const T& value, swig_type_info* ty)
 // resolved: at `offset` from it, or its element `index`, which `element`
 // finds again (null once gone) in a container that moves or frees its
 // elements. Such an element, and any view inside one, is an element: it
-// keeps no address of its own.
+// keeps no address of its own. A view in another runtime's object (or in a
+// view of one) is found again from that object's address at every use, as
+// this layer's delete_ may free it; it keeps its address for that runtime,
+// and is wrapped as an element is.
 inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
         void* (*element)(void*, size_t) = nullptr, size_t index = 0)
 {
@@ -90,11 +93,14 @@ inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
     {
         Py_RETURN_NONE;
     }
-    if (!owner.object || !is_ours(owner.object))
+    if (!owner.object)
     {
         return new_pointer_object(ptr, ty, 0);
     }
-    const bool moves = element || life_of(as_pointer(owner.object)) == Life::element;
+    const PointerObject* ours = is_ours(owner.object) ? as_pointer(owner.object) : nullptr;
+    const bool found_again = !ours || life_of(ours) == Life::element;
+    const bool moves = element || (ours && found_again && !ours->ptr);
+    const std::ptrdiff_t offset = static_cast<char*>(ptr) - static_cast<char*>(owner.raw);
     PointerObject* p = make_pointer(moves ? nullptr : ptr, ty, 0);
     if (!p)
     {
@@ -104,7 +110,12 @@ inline PyObject* new_view(const Held& owner, void* ptr, swig_type_info* ty,
     p->owner = owner.object;
     p->element = element;
     p->index = index;
-    p->offset = static_cast<char*>(ptr) - static_cast<char*>(owner.raw);
+    p->offset = offset;
+    if (found_again && !moves)
+    {
+        p->element = &at_offset;
+        p->index = static_cast<size_t>(offset);
+    }
     return wrap(p, 0);
 }
 

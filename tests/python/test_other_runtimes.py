@@ -260,3 +260,195 @@ h = ms.Header()
 h.stamp().sec(9)
 assert h.stamp().sec() == 9 and sm.Time.sec(h.stamp()) == 9
 """.format(first=first, second=second))
+
+
+# -- another runtime's vectors, messages and iterators through our classes ------------
+#
+# Programs of both import orders; with stock_messages first our classes are
+# registered last and wrap its results. Our functions are also called by
+# name, so that either order reaches them.
+WITH_STOCK_MESSAGES = {
+    "stock first": "import stock_messages as sm, _stock_messages as smx\n"
+                   "import algorithm_state_py as a, _algorithm_state_py as ext\n",
+    "ours first": "import algorithm_state_py as a, _algorithm_state_py as ext\n"
+                  "import stock_messages as sm, _stock_messages as smx\n",
+}
+# Reuses freed memory of the sizes the programs free.
+CHURN_VECTORS = "churn = [sm.double_vector([7.0] * n) for n in (1, 8, 64, 500) for _ in range(16)]\n"
+
+# Another runtime's vector in our class: our iterators hold its pointer object
+# and read its address at every step.
+OTHER_RUNTIME_VECTORS = {
+    "their getter's vector in our class": """
+m = sm.BaseDataType()
+m.arg_double(sm.double_vector([0.1, 0.2]))
+v = m.arg_double()
+if ORDER == "stock first":
+    assert type(v) is a.double_vector
+    assert list(v) == [0.1, 0.2] and [x for x in v] == [0.1, 0.2] and sum(v) == 0.1 + 0.2
+    v.insert(v.begin(), 5.0)
+    v.erase(v.end() - 1)
+    assert list(m.arg_double()) == [5.0, 0.1] and v.rbegin().value() == 0.1
+assert list(a.double_vector.iterator(v)) == list(a.double_vector.__iter__(v)) == list(m.arg_double())
+""",
+    "the iterator holds their temporary vector": """
+it = a.double_vector.iterator(sm.double_vector([1.0, 2.0, 3.0, 4.0])[1:3])
+rit = a.double_vector.rbegin(sm.double_vector([1.0, 2.0, 3.0]))
+gc.collect()
+""" + CHURN_VECTORS + """
+assert list(it) == [2.0, 3.0] and rit.value() == 3.0
+""",
+    "the iterator follows their vector as it grows": """
+m = sm.BaseDataType()
+m.arg_double([1.0, 2.0])
+it = a.double_vector.iterator(m.arg_double())
+assert next(it) == 1.0
+m.arg_double(sm.double_vector([float(i) for i in range(1000)]))
+for i in range(1000):
+    m.arg_double().push_back(0.5)
+assert next(it) == 1.0 and next(it) == 2.0
+""",
+    "the iterator stops at their vector freed by our delete_": """
+v = sm.double_vector([1.0, 2.0, 3.0])
+it = a.double_vector.iterator(v)
+b = a.double_vector.begin(v)
+assert next(it) == 1.0
+ext.delete_double_vector(v)
+""" + CHURN_VECTORS + """
+raises(StopIteration, next, it)
+raises(IndexError, ext.SwigPyIterator_value, b)
+raises((ValueError, TypeError), ext.double_vector___len__, v)
+""",
+    "insert and erase take only an iterator of the same vector": """
+v, w = sm.double_vector([1.0, 2.0]), sm.double_vector([1.0, 2.0])
+raises(TypeError, a.double_vector.insert, v, a.double_vector.begin(w), 3.0)
+raises(TypeError, a.double_vector.erase, v, a.double_vector.begin(w))
+raises(TypeError, a.double_vector.erase, v, a.double_vector.rbegin(v))
+a.double_vector.insert(v, a.double_vector.end(v), 3.0)
+a.double_vector.erase(v, a.double_vector.begin(v))
+assert list(a.double_vector.iterator(v)) == [2.0, 3.0] and list(a.double_vector.iterator(w)) == [1.0, 2.0]
+""",
+}
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+@pytest.mark.parametrize("case", OTHER_RUNTIME_VECTORS)
+def test_another_runtimes_vectors_iterate_through_our_classes(case, order):
+    survives("ORDER = %r\n" % order + WITH_STOCK_MESSAGES[order] + OTHER_RUNTIME_VECTORS[case])
+
+
+# Our views of another runtime's objects (a nested message, a vector field,
+# an element of its vector) hold their owner, find their element again by
+# index, re-read their owner's address, and are never owners.
+OTHER_RUNTIME_VIEWS = {
+    "a field of their temporary copy": """
+m0 = a.BaseDataType()
+m0.arg_int(list(range(1000)))
+v = a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop())
+stamp = a.Header.stamp(sm.Header(sm.Header()))
+gc.collect()
+""" + CHURN_VECTORS + """
+assert sum(v) == sum(range(1000))
+# The bare pointer object, without the proxy that keeps its owner's proxy.
+p = a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop()).this
+gc.collect()
+""" + CHURN_VECTORS + """
+assert ext.int32_t_vector___len__(p) == 1000 and sum(ext.int32_t_vector_iterator(p)) == sum(range(1000))
+stamp.sec(5)
+assert stamp.sec() == 5
+total = 0
+for x in a.BaseDataType.arg_int(sm.BaseDataType_vector([m0, m0]).pop()):
+    total += x
+assert total == sum(range(1000))
+""",
+    "an element of their vector found again by index": """
+v = sm.BaseDataType_vector([a.BaseDataType()] * 2)[0:2]
+e = a.BaseDataType_vector.__getitem__(v, 0)
+f = a.BaseDataType.arg_int(a.BaseDataType_vector.__getitem__(v, 1))
+for i in range(64):
+    a.BaseDataType_vector.push_back(v, a.BaseDataType())
+e.arg_int([5])
+f.push_back(6)
+assert list(a.BaseDataType.arg_int(a.BaseDataType_vector.__getitem__(v, 0))) == [5] and list(f) == [6]
+a.BaseDataType_vector.clear(v)
+raises((ValueError, TypeError), e.arg_int)
+raises((ValueError, TypeError), len, f)
+""",
+    "a view is never an owner": """
+d = a.BaseDataType.arg_double(sm.BaseDataType_vector([a.BaseDataType()]).pop())
+e = a.BaseDataType_vector.__getitem__(sm.BaseDataType_vector([a.BaseDataType()]), 0)
+for view in (d, e):
+    raises(ValueError, setattr, view, "thisown", True)
+    raises(ValueError, view.this.acquire)
+    raises(ValueError, view.this.own, 1)
+    assert view.thisown is False
+del d, e
+gc.collect()
+""",
+    "a view reads the address of its owner at every use": """
+m = sm.BaseDataType_vector([a.BaseDataType()]).pop()
+a.BaseDataType.arg_double(m, [1.0, 2.0])
+d = a.BaseDataType.arg_double(m)
+h = sm.Header()
+stamp = a.Header.stamp(h)
+assert list(d) == [1.0, 2.0] and stamp.sec() == 0
+ext.delete_BaseDataType(m)
+ext.delete_Header(h)
+""" + CHURN_VECTORS + """
+raises((ValueError, TypeError), len, d)
+raises((ValueError, TypeError), list, d)
+raises((ValueError, TypeError), stamp.sec)
+""",
+}
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+@pytest.mark.parametrize("case", OTHER_RUNTIME_VIEWS)
+def test_our_views_of_another_runtimes_objects(case, order):
+    survives("ORDER = %r\n" % order + WITH_STOCK_MESSAGES[order] + OTHER_RUNTIME_VIEWS[case])
+
+
+# Another runtime's iterator in our iterator class raises what ours raise:
+# ValueError or TypeError for an iterator of another kind (SWIG's declaration
+# of the class would raise a wrapped std::invalid_argument, and leak it),
+# IndexError for a step or read out of range, StopIteration only from next.
+STOCK_ITERATOR_CALLS = [
+    # (method, arguments, the exception it raises, or None)
+    ("distance", "stock, ours", ValueError),
+    ("equal", "stock, ours", ValueError),
+    ("distance", "ours, stock", TypeError),
+    ("equal", "ours, stock", None),
+    ("__eq__", "stock, ours", None),
+    ("__sub__", "stock, ours", None),
+    ("value", "at_end", IndexError),
+    ("incr", "at_end", IndexError),
+    ("decr", "at_end", IndexError),
+    ("previous", "at_end", IndexError),
+    ("advance", "at_end, 1", IndexError),
+    ("advance", "at_end, -1", IndexError),
+    ("__iadd__", "at_end, 1", IndexError),
+    ("__isub__", "at_end, 1", IndexError),
+    ("__add__", "at_end, 1", None),
+    ("__sub__", "at_end, 1", None),
+    ("next", "at_end", StopIteration),
+    ("__next__", "at_end", StopIteration),
+    ("copy", "at_end", None),
+]
+
+
+@pytest.mark.parametrize("order", WITH_STOCK_MESSAGES)
+def test_another_runtimes_iterator_raises_our_errors_in_our_class(order):
+    out = survives(WITH_STOCK_MESSAGES[order] + """
+stock = smx.double_vector_iterator(sm.double_vector([1.0, 2.0]))
+at_end = smx.double_vector_iterator(sm.double_vector([]))
+ours = ext.double_vector_iterator(a.double_vector([1.0]))
+for name, args, error in %r:
+    try:
+        getattr(ext, "SwigPyIterator_" + name)(*eval(args + ","))
+    except Exception as e:
+        assert error and type(e).__name__ == error, (name, args, repr(e))
+    else:
+        assert not error, (name, args)
+gc.collect()
+""" % [(name, args, error and error.__name__) for name, args, error in STOCK_ITERATOR_CALLS])
+    assert "memory leak" not in out, out

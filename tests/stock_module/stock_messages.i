@@ -1,14 +1,15 @@
 // Test only: a module of another message package, as stock SWIG 4.0 makes
-// it, with none of this package's binding layer. It binds the vectors and the
-// Time and Header classes that our modules bind too, over our headers and
-// type-support libraries, so the tests can mix its objects with ours in one
-// process on SWIG's own runtime.
+// it, with none of this package's binding layer. It binds the vectors, the
+// Time, Header and BaseDataType classes and the vector of BaseDataType that
+// our modules bind too, over our headers and type-support libraries, so the
+// tests can mix its objects with ours in one process on SWIG's own runtime.
 
 %module stock_messages
 
 %{
 #include <zandrel_dds_msgs/Time/TimePubSubTypes.hpp>
 #include <zandrel_dds_msgs/Header/HeaderPubSubTypes.hpp>
+#include <zandrel_dds_msgs/BaseDataType/BaseDataTypePubSubTypes.hpp>
 %}
 
 %include <stdint.i>
@@ -94,3 +95,28 @@ public:
 STOCK_SUPPORT_CLASS(HeaderPubSubType)
 }
 }
+
+// Its vector fields' getters return references, as a package's own would:
+// SWIG wraps the vector inside the message, unowned.
+namespace std_msgs {
+namespace msg {
+class BaseDataType
+{
+public:
+    BaseDataType();
+    BaseDataType(const BaseDataType& x);
+    ~BaseDataType();
+    bool operator ==(const BaseDataType& x) const;
+    bool operator !=(const BaseDataType& x) const;
+    void arg_int(const std::vector<int32_t>& _arg_int);
+    std::vector<int32_t>& arg_int();
+    void arg_double(const std::vector<double>& _arg_double);
+    std::vector<double>& arg_double();
+    void arg_string(const std::vector<std::string>& _arg_string);
+    std::vector<std::string>& arg_string();
+};
+STOCK_SUPPORT_CLASS(BaseDataTypePubSubType)
+}
+}
+
+%template(BaseDataType_vector) std::vector<std_msgs::msg::BaseDataType>;
