@@ -13,8 +13,13 @@
 //  - the state every module shares is kept where no Python code reaches it;
 //    SWIG's runtime module is held while a module publishes its types, and
 //    its going frees nothing that objects use;
-//  - a module is imported in the main interpreter only: a sub-interpreter
-//    gets ImportError (the type records are the whole process's).
+//  - a module is imported in the main interpreter only (the type records are
+//    the whole process's): a sub-interpreter's import is refused before
+//    anything of SWIG's initialisation runs, and in a sub-interpreter's copy
+//    of a module that the main interpreter has (its definition keeps no
+//    state per interpreter), every _swigregister and _swiginit refuses before
+//    it reads its arguments or touches a record (registration.i calls the
+//    check).
 // pointer_type.i
 //  - our pointer objects are known by their type's identity, another
 //    runtime's only when its type is an immutable C type of SWIG's layout: a
