@@ -76,7 +76,10 @@
 //  - the sample of a support operation is a message of the support class's
 //    own type or a live pointer from its create_data, checked again when the
 //    call resolves its addresses; a sequence whose samples cannot all be
-//    allocated frees those it made.
+//    allocated frees those it made;
+//  - delete_data clears the freed sample's address in the pointer object it
+//    was given, as a delete_ does: another runtime given it gets a null
+//    sample.
 // field_methods.i
 //  - assignment to, and deletion of, a field's name on a message is refused
 //    (AttributeError naming the call that sets the field), at no cost to a

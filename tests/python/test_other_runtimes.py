@@ -351,7 +351,39 @@ gc.collect()
 """)
 
 
-# -- (end of the sub-interpreter section) --------------------------
+# -- delete_data and another runtime ------------------------------------------------
+# The Fast DDS binding reads a sample's address from its pointer object
+# directly: after delete_data it is a null sample there, never the freed one,
+# even where a new sample took the freed memory.
+FREED_SAMPLE_USES = {
+    "serialize": "assert not fb.topic_data_type_serialize(sup, s, fb.SerializedPayload_t(256), XCDR2)",
+    "size": "assert fb.topic_data_type_calculate_serialized_size(sup, s, XCDR2) == 0",
+    "deserialize": "assert not fb.topic_data_type_deserialize(sup, payload, s)",
+    "ours": "raises(TypeError, sup.serialize, s, fb.SerializedPayload_t(256), rep)\n"
+            "raises(TypeError, sup.delete_data, s)",
+}
+
+
+@pytest.mark.parametrize("order", ORDERS)
+@pytest.mark.parametrize("message", ["Header", "Time", "BaseDataType"])
+@pytest.mark.parametrize("use", FREED_SAMPLE_USES)
+def test_a_freed_sample_is_null_for_another_runtime(order, message, use):
+    survives(ORDERS[order].format(ours="motor_service_py") + """
+import motor_service_py as ms
+XCDR2 = fb.XCDR2_DATA_REPRESENTATION
+rep = fb.DataRepresentationId_t(XCDR2)
+sup = ms.{message}PubSubType()
+payload = fb.SerializedPayload_t(256)
+assert sup.serialize(ms.{message}(), payload, rep)
+s = sup.create_data()
+sup.delete_data(s)
+again = sup.create_data()
+{use}
+sup.delete_data(again)
+""".format(message=message, use=FREED_SAMPLE_USES[use]))
+
+
+# -- (end of the sub-interpreter and delete_data sections) --------------------------
 
 
 # SWIG's own runtime binds its iterator classes under the type record of
