@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks (as root, from Debian's own
-# registry), then configures, builds and installs the whole package.
+# registry), then configures, builds and installs the whole package. Run it
+# as yourself: it asks for root through sudo only to install packages and to
+# install into a prefix that you cannot write.
 #
 #   PREFIX    install prefix            (default /opt/zandrel_dds_msgs)
 #   BUILD_DIR build tree                (default ./build)
@@ -12,6 +14,19 @@ PREFIX=${PREFIX:-/opt/zandrel_dds_msgs}
 BUILD_DIR=${BUILD_DIR:-$here/build}
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# The prefix, or the folder that will hold it, decides whether the install
+# needs root; told before the build rather than after it.
+prefix_writable() {
+  local dir=$PREFIX
+  while [ ! -e "$dir" ]; do dir=$(dirname "$dir"); done
+  [ -w "$dir" ]
+}
+if ! prefix_writable && [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "setup-and-build.sh: $(id -un) cannot write $PREFIX and there is no sudo; set PREFIX to a folder" \
+       "of yours (PREFIX=\$HOME/zandrel scripts/setup-and-build.sh)" >&2
+  exit 1
+fi
 
 # The URI of the machine's own Debian source; the extra suites reuse it.
 debian_uri() {
@@ -82,4 +97,8 @@ install_dependencies
 cmake_args=(-S "$here" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PREFIX")
 cmake "${cmake_args[@]}"
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-as_root cmake --install "$BUILD_DIR"
+if prefix_writable; then
+  cmake --install "$BUILD_DIR"
+else
+  as_root cmake --install "$BUILD_DIR"
+fi

@@ -13,8 +13,13 @@
 //  - the state every module shares is kept where no Python code reaches it;
 //    SWIG's runtime module is held while a module publishes its types, and
 //    its going frees nothing that objects use;
-//  - a module is imported in the main interpreter only: a sub-interpreter
-//    gets ImportError (the type records are the whole process's).
+//  - a module is imported in the main interpreter only (the type records are
+//    the whole process's): a sub-interpreter's import is refused before
+//    anything of SWIG's initialisation runs, and in a sub-interpreter's copy
+//    of a module that the main interpreter has (its definition keeps no
+//    state per interpreter), every _swigregister and _swiginit refuses before
+//    it reads its arguments or touches a record (registration.i calls the
+//    check).
 // pointer_type.i
 //  - our pointer objects are known by their type's identity, another
 //    runtime's only when its type is an immutable C type of SWIG's layout: a
@@ -78,7 +83,10 @@
 //  - the sample of a support operation is a message of the support class's
 //    own type or a live pointer from its create_data, checked again when the
 //    call resolves its addresses; a sequence whose samples cannot all be
-//    allocated frees those it made.
+//    allocated frees those it made;
+//  - delete_data clears the freed sample's address in the pointer object it
+//    was given, as a delete_ does: another runtime given it gets a null
+//    sample.
 // field_methods.i
 //  - assignment to, and deletion of, a field's name on a message is refused
 //    (AttributeError naming the call that sets the field), at no cost to a

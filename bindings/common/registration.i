@@ -292,8 +292,11 @@ inline bool start_registrations(PyObject* module)
 #undef SWIG_NewClientData
 #define SWIG_NewClientData(obj) zandrel_binding::new_client_data(obj)
 // (A statement in the registration functions, which then raise the error.)
-#define SWIG_TypeNewClientData(ty, data) if (!zandrel_binding::set_client_data(ty, data)) return NULL
-#define SWIG_Python_InitShadowInstance(args) zandrel_binding::init_shadow_instance(args)
+// A sub-interpreter is refused before the class is read or a record touched.
+#define SWIG_TypeNewClientData(ty, data) \
+    if (!zandrel_binding::in_main_interpreter() || !zandrel_binding::set_client_data(ty, data)) return NULL
+#define SWIG_Python_InitShadowInstance(args) \
+    (zandrel_binding::in_main_interpreter() ? zandrel_binding::init_shadow_instance(args) : nullptr)
 %}
 
 %init %{

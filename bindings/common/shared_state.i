@@ -57,21 +57,24 @@ State* shared(const char* key)
 // The modules are single-phase and keep process-wide records (SWIG's type
 // records, the classes registered on them): a sub-interpreter that imported
 // one would replace the main interpreter's classes there, and leave them
-// dead when it ends. So a module is imported in the main interpreter only.
-// Python then calls the module's initialisation again at every import
-// instead of copying the first module's dictionary into another
-// interpreter, so that a sub-interpreter is refused there too.
-inline bool main_interpreter_only(PyModuleDef& definition)
+// dead when it ends. So a module is imported in the main interpreter only,
+// and refused before anything of SWIG's initialisation runs: that would join
+// the sub-interpreter's table of types and mark this module's types
+// initialised, so that the main interpreter's import would no longer merge
+// them with the other modules'. A sub-interpreter that imports a module the
+// main interpreter has gets a copy of its dictionary and no initialisation:
+// there the registration functions refuse.
+__attribute__((noinline, cold)) inline bool refuse_sub_interpreter()
 {
-    definition.m_size = 0;
-    if (PyInterpreterState_Get() != PyInterpreterState_Main())
-    {
-        PyErr_Format(PyExc_ImportError,
-                "%s cannot be imported in a sub-interpreter: its types are shared by the whole process",
-                definition.m_name);
-        return false;
-    }
-    return true;
+    PyErr_SetString(PyExc_ImportError,
+            SWIG_name " cannot be imported in a sub-interpreter: its types are shared by the whole process");
+    return false;
+}
+
+// (On the path of every _swiginit, that is of every object a class makes.)
+__attribute__((always_inline)) inline bool in_main_interpreter()
+{
+    return PyInterpreterState_Get() == PyInterpreterState_Main() || refuse_sub_interpreter();
 }
 
 // SWIG_Python_SetModule: publishes this module's table of types.
@@ -93,10 +96,14 @@ inline void set_module(swig_module_info* table)
 
 #undef SWIG_SetModule
 #define SWIG_SetModule(clientdata, pointer) zandrel_binding::set_module(pointer)
-%}
 
-%init %{
-  if (!zandrel_binding::main_interpreter_only(SWIG_module)) {
-    return NULL;
-  }
+// The module's entry point: SWIG's initialisation, renamed, runs in the main
+// interpreter only.
+extern "C" PyObject* zandrel_swig_init(void);
+extern "C" SWIGEXPORT PyObject* SWIG_init(void)
+{
+    return zandrel_binding::in_main_interpreter() ? zandrel_swig_init() : nullptr;
+}
+#undef SWIG_init
+#define SWIG_init zandrel_swig_init
 %}

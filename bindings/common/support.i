@@ -279,6 +279,20 @@ struct Sample
     }
 };
 
+// The sample that delete_data is about to free leaves the table, and the
+// pointer object given for it keeps no address, as after a delete_: another
+// runtime, which reads that field directly, then gets a null sample.
+inline void forget_freed_sample(Held& held, void* sample)
+{
+    forget_sample(sample);
+    SwigPyObject* sobj = reinterpret_cast<SwigPyObject*>(held.object);
+    if (sobj && sobj->ptr == sample)
+    {
+        sobj->own = 0;
+        sobj->ptr = nullptr;
+    }
+}
+
 // Records a sample that create_data made, or frees it when it cannot be
 // recorded. No sample is None, as the library gives it (an exception that
 // create_data raises is MemoryError).
@@ -356,7 +370,7 @@ PyObject* new_sample(Support* support, void* sample, swig_type_info* message_typ
   if (!zandrel_binding::is_live_sample($1, $descriptor(TYPE *))) {
     %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
   }
-  zandrel_binding::forget_sample($1);
+  zandrel_binding::forget_freed_sample(held$argnum, $1);
 }
 %enddef
 

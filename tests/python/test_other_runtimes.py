@@ -170,28 +170,220 @@ gc.collect()
 """.format(head=head), timeout=240)
 
 
+# -- Sub-interpreters ------------------------------------------------------------
 # A sub-interpreter that imported a module would replace the main
 # interpreter's classes in the records of the process, and leave them dead.
-@pytest.mark.parametrize("before", [False, True], ids=["first import", "imported before"])
-@pytest.mark.parametrize("module", ["motor_service_py", "_motor_service_py", "fastdds_standin", "algorithm_state_py"])
-def test_a_sub_interpreter_is_refused(module, before):
-    survives("""
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REFUSAL = "{module} cannot be imported in a sub-interpreter: its types are shared by the whole process"
+
+SUB_INTERPRETER = """
 import _xxsubinterpreters as interpreters
-if {before}:
-    import {module}
-import motor_service_py as ms
-i = interpreters.create()
+
+
+def in_sub_interpreter(code):
+    i = interpreters.create()
+    try:
+        interpreters.run_string(i, code)
+    finally:
+        interpreters.destroy(i)
+"""
+
+
+# Python keeps no per-interpreter state of a module whose definition says
+# -1: it copies the module into a sub-interpreter, never initialises it there.
+@pytest.mark.parametrize("module", [m[:-3] for m in OUR_MODULES])
+def test_a_module_definition_has_no_state_per_interpreter(module):
+    import ctypes
+    import importlib
+
+    class Definition(ctypes.Structure):
+        _fields_ = [("base", ctypes.c_byte * 40), ("name", ctypes.c_char_p), ("doc", ctypes.c_char_p),
+                    ("size", ctypes.c_ssize_t)]
+
+    get_def = ctypes.pythonapi.PyModule_GetDef
+    get_def.restype = ctypes.POINTER(Definition)
+    get_def.argtypes = [ctypes.py_object]
+    definition = get_def(importlib.import_module(module)).contents
+    assert (definition.name.decode(), definition.doc, definition.size) == (module, None, -1)
+
+
+# A first import in a sub-interpreter is refused before anything of SWIG's
+# initialisation runs there: the main interpreter's import afterwards joins
+# the process's types as if nothing had been tried.
+TRIED_IN_A_SUB_INTERPRETER = ["algorithm_state_py", "_algorithm_state_py", "fastdds_standin", "_fastdds_standin"]
+
+
+@pytest.mark.parametrize("before", ["stock_messages", "fastdds_stock_standin"])
+@pytest.mark.parametrize("tried", TRIED_IN_A_SUB_INTERPRETER)
+def test_a_refused_first_import_leaves_nothing_behind(tried, before):
+    survives(SUB_INTERPRETER + """
+import {before}
+import stock_messages as sm
 try:
-    interpreters.run_string(i, "import {module}")
+    in_sub_interpreter("import {tried}")
 except interpreters.RunFailedError as e:
     print(e)
 else:
     raise AssertionError("imported in a sub-interpreter")
-interpreters.destroy(i)
-h = ms.Header()
-h.stamp().sec(7)
-assert h.stamp().sec() == 7
-""".format(module=module, before=before), expect=["ImportError", "cannot be imported in a sub-interpreter"])
+import fastdds_standin as fds
+import algorithm_state_py as a
+seq = a.HeaderSeq(2)
+assert fds.loanable_collection_set_length(seq, 2)
+seq[0].frame_id("ours")
+assert type(seq[0]) is a.Header and seq[0].frame_id() == "ours" and type(seq[1].stamp()) is a.Time
+v = a.BaseDataType_vector([a.BaseDataType()])
+v[0].arg_int([1, 2])
+assert type(v[0]) is a.BaseDataType and list(v[0].arg_int()) == [1, 2]
+# One binding type in the process: the class registered last wraps the
+# other module's results, and objects pass the functions of either.
+assert type(sm.Header().stamp()) is a.Time
+h = sm.Header()
+a.Header.frame_id(h, "theirs")
+assert sm.Header.frame_id(h) == "theirs" and a.Header.frame_id(h) == "theirs"
+assert list(sm.double_vector(a.double_vector([1.0, 2.0]))) == [1.0, 2.0]
+""".format(tried=tried, before=before), expect=["ImportError", REFUSAL.format(module="_" + tried.lstrip("_"))])
+
+
+# A module that the main interpreter has is copied into a sub-interpreter
+# without its initialisation: every registration function of the copy
+# refuses there, before it reads its arguments or touches a record, and so
+# does the proxy module, which calls them.
+COPIED_MODULE = '''
+import {module} as ext
+read = []
+
+
+class Reading(type):
+    def __getattribute__(cls, name):
+        read.append(name)
+        return type.__getattribute__(cls, name)
+
+
+class Probe(metaclass=Reading):
+    def __getattribute__(self, name):
+        read.append(name)
+        return object.__getattribute__(self, name)
+
+
+probe = Probe()
+functions = [(name, f) for name, f in vars(ext).items() if name.endswith(("_swigregister", "_swiginit"))]
+assert functions
+for name, f in functions:
+    try:
+        f(Probe) if name.endswith("_swigregister") else f(probe, ext)
+    except ImportError as e:
+        assert str(e) == {refusal!r}, (name, str(e))
+    else:
+        raise AssertionError(name + " registered in a sub-interpreter")
+assert not read and not object.__getattribute__(probe, "__dict__"), read
+try:
+    import {proxy}
+except ImportError as e:
+    assert str(e) == {refusal!r}, str(e)
+else:
+    raise AssertionError("imported in a sub-interpreter")
+print("refused", len(functions))
+'''
+
+# Each type record of every table of the process, and its registration.
+RECORDS = """
+import ctypes
+sys.path.insert(0, {here!r})
+from swig_tables import ModuleInfo
+
+
+def records():
+    get_pointer = ctypes.pythonapi.PyCapsule_GetPointer
+    get_pointer.restype = ctypes.c_void_p
+    get_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    capsule = sys.modules["swig_runtime_data4"].type_pointer_capsule
+    head = ctypes.cast(get_pointer(capsule, b"swig_runtime_data4.type_pointer_capsule"), ctypes.POINTER(ModuleInfo))
+    out, table = [], head
+    while True:
+        out += [(table.contents.types[i].contents.name, table.contents.types[i].contents.clientdata)
+                for i in range(table.contents.size)]
+        table = table.contents.next
+        if ctypes.addressof(table.contents) == ctypes.addressof(head.contents):
+            return out
+"""
+
+
+@pytest.mark.parametrize("module", [m[:-3] for m in OUR_MODULES])
+def test_a_copied_module_registers_nothing_in_a_sub_interpreter(module):
+    copied = COPIED_MODULE.format(module=module, proxy=module[1:], refusal=REFUSAL.format(module=module))
+    survives(SUB_INTERPRETER + RECORDS.format(here=HERE) + """
+import {proxy}
+before = records()
+in_sub_interpreter({copied!r})
+assert records() == before
+""".format(proxy=module[1:], copied=copied), expect=["refused"])
+
+
+# The copy's other functions work there; what they make, even an object
+# that a class of the main interpreter keeps, outlives the sub-interpreter
+# safely.
+def test_a_copied_module_s_functions_make_objects_safely_in_a_sub_interpreter():
+    survives(SUB_INTERPRETER + """
+import tactile_sensor_py as ts
+in_sub_interpreter('''
+import gc
+import _tactile_sensor_py as tsx
+g = tsx.new_GripperSensorData()
+stamp = tsx.Header_stamp(tsx.GripperSensorData_header(g))
+tsx.Time_sec(stamp, 5)
+sensors = tsx.GripperSensorData_tactile_sensors(g)
+tsx.TactileSensorSurface_vector_append(sensors, tsx.new_TactileSensorSurface())
+element = tsx.TactileSensorSurface_vector___getitem__(sensors, 0)
+it = tsx.TactileSensorSurface_vector_iterator(sensors)
+del g, sensors
+gc.collect()
+assert tsx.Time_sec(stamp) == 5 and tsx.TactileSensorSurface_sensor_id(element) == 0
+type(stamp).kept = stamp
+''')
+gc.collect()
+kept = ts.Time.kept
+del ts.Time.kept
+kept.sec(6)
+assert kept.sec() == 6 and type(kept) is ts.Time
+del kept
+gc.collect()
+""")
+
+
+# -- delete_data and another runtime ------------------------------------------------
+# The Fast DDS binding reads a sample's address from its pointer object
+# directly: after delete_data it is a null sample there, never the freed one,
+# even where a new sample took the freed memory.
+FREED_SAMPLE_USES = {
+    "serialize": "assert not fb.topic_data_type_serialize(sup, s, fb.SerializedPayload_t(256), XCDR2)",
+    "size": "assert fb.topic_data_type_calculate_serialized_size(sup, s, XCDR2) == 0",
+    "deserialize": "assert not fb.topic_data_type_deserialize(sup, payload, s)",
+    "ours": "raises(TypeError, sup.serialize, s, fb.SerializedPayload_t(256), rep)\n"
+            "raises(TypeError, sup.delete_data, s)",
+}
+
+
+@pytest.mark.parametrize("order", ORDERS)
+@pytest.mark.parametrize("message", ["Header", "Time", "BaseDataType"])
+@pytest.mark.parametrize("use", FREED_SAMPLE_USES)
+def test_a_freed_sample_is_null_for_another_runtime(order, message, use):
+    survives(ORDERS[order].format(ours="motor_service_py") + """
+import motor_service_py as ms
+XCDR2 = fb.XCDR2_DATA_REPRESENTATION
+rep = fb.DataRepresentationId_t(XCDR2)
+sup = ms.{message}PubSubType()
+payload = fb.SerializedPayload_t(256)
+assert sup.serialize(ms.{message}(), payload, rep)
+s = sup.create_data()
+sup.delete_data(s)
+again = sup.create_data()
+{use}
+sup.delete_data(again)
+""".format(message=message, use=FREED_SAMPLE_USES[use]))
+
+
+# -- (end of the sub-interpreter and delete_data sections) --------------------------
 
 
 # SWIG's own runtime binds its iterator classes under the type record of
