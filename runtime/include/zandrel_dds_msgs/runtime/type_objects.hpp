@@ -122,37 +122,33 @@ struct TypeRef
             TypeRef element,
             std::vector<uint32_t> bounds)
     {
-        TypeRef t {Kind::array, "anonymous_array_" + element.part()};
-        for (uint32_t bound : bounds)
+        TypeRef t {Kind::array, "anonymous_array_" + element.part() + "_"};
+        for (size_t i = 0; i < bounds.size(); ++i)
         {
-            t.name += "_" + std::to_string(bound);
+            // Bounds joined by x, not _: the last _ of the name starts them,
+            // whatever the element's name ends with.
+            t.name += (i ? "x" : "") + std::to_string(bounds[i]);
         }
         t.element.push_back(std::move(element));
         t.bounds = std::move(bounds);
         return t;
     }
 
-    // The element's part of an anonymous collection name.
+    // The element's part of an anonymous collection's name, one part for
+    // each type: a named type's part keeps the :: of its scopes (a::b_c is
+    // not a_b::c) and has one even outside any module, so it is never that
+    // of a number's; a collection's part is its own name.
     std::string part() const
     {
         if (Kind::primitive == kind)
         {
             return name.substr(1);
         }
-        std::string out;
-        for (size_t i = 0; i < name.size(); ++i)
+        if (Kind::named == kind && name.find("::") == std::string::npos)
         {
-            if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':')
-            {
-                out += '_';
-                ++i;
-            }
-            else
-            {
-                out += name[i];
-            }
+            return "::" + name;
         }
-        return out;
+        return name;
     }
 };
 
