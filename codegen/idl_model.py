@@ -109,6 +109,10 @@ class Enum:
     family: str
     literals: list = field(default_factory=list)
 
+    @property
+    def qualified(self):
+        return "::".join(self.scope + (self.name,))
+
 
 @dataclass
 class Alias:
@@ -116,6 +120,10 @@ class Alias:
     scope: tuple
     family: str
     type: Type = None
+
+    @property
+    def qualified(self):
+        return "::".join(self.scope + (self.name,))
 
 
 @dataclass

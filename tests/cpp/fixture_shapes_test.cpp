@@ -283,6 +283,20 @@ TEST(FixtureTypeObjects, CollectionsKeepTheirOwnElements)
     }
 }
 
+// A structure outside any module is registered under its own name, the
+// support class's, and a structure that uses it finds it there.
+TEST(FixtureTypeObjects, StructureOutsideAnyModuleUnderItsOwnName)
+{
+    LoosePubSubType loose;
+    const DynamicType::_ref_type type = test_registry::dynamic_type_of(loose);
+    ASSERT_TRUE(type);
+    EXPECT_EQ("Loose", type->get_name().to_string());
+    h::UsesLoosePubSubType uses;
+    const DynamicType::_ref_type one = member_type(uses, "one");
+    ASSERT_TRUE(one);
+    EXPECT_EQ("Loose", one->get_name().to_string());
+}
+
 // A boolean byte other than 0 or 1 in a boolean array is refused by the
 // direct functions (malformed), by the Fast CDR functions (also for the
 // big-endian payloads that only they read) and by Fast DDS; the same payload
