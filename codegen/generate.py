@@ -141,8 +141,17 @@ def main():
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))
 
 
-if __name__ == "__main__":
+def run():
+    """main(), every failure one line: a refusal names the file, the line, the
+    element and why; anything else says what failed."""
     try:
         main()
     except ShapeError as e:
         sys.exit("error: %s" % e)
+    except Exception as e:
+        sys.exit(" ".join(("error: %s: the generator failed: %s: %s" % (" ".join(sys.argv[1:]), type(e).__name__,
+                                                                          e)).split()))
+
+
+if __name__ == "__main__":
+    run()
