@@ -741,8 +741,9 @@ class _FileParser:
         if value is None:
             self.refuse(line, element, "the array bound %s is not supported: a bound is an integer or an "
                         "integer constant" % (" ".join(tokens) or "(none)"))
-        if value == 0:
-            self.refuse(line, element, "an array bound of 0 is not supported: IDL has no empty arrays")
+        if value <= 0:
+            self.refuse(line, element, "an array bound of %d is not supported: bounds are positive, IDL has no "
+                        "empty arrays" % value)
         if value >= 2 ** 32:
             self.refuse(line, element, "the array bound %d is not supported: a bound is held in 32 bits" % value)
         return value

@@ -135,6 +135,8 @@ TABLE = [
 
     # -- refused: what the generated C++ would not compile -----------------------------
     ("zero_bound", "@appendable struct S { int32 a[0]; };", Refused(5, "member a of m::S", "IDL has no empty arrays")),
+    ("negative_bound", "const int32 N = -1;\n@appendable struct S { int32 a[N]; };",
+     Refused(6, "member a of m::S", "an array bound of -1 is not supported")),
     ("default_not_a_literal", "@appendable struct S { @default(BLUE) Color c; };",
      Refused(5, "member c of m::S", "@default(BLUE) is not supported: it is not a literal of m::Color")),
     ("default_of_a_boolean", "@appendable struct S { @default(1) boolean b; };",
