@@ -12,7 +12,7 @@
     generate.py layout IDL TYPE        the direct encoding's runs, offsets and
                                        DHEADERs of a structure, XCDR1 and XCDR2
     generate.py fuzz-types OUT IDL...  the fuzzer's list of every structure
-    generate.py structure-types OUT IDL... --delivered IDL...
+    generate.py structure-types OUT IDL... [--delivered IDL...] [--namespace NAME]
                                        the C++ suites' list of every structure,
                                        and of those of the delivered families
 """
@@ -118,7 +118,8 @@ def main():
     structure_types = sub.add_parser("structure-types")
     structure_types.add_argument("out_file")
     structure_types.add_argument("idl", nargs="+")
-    structure_types.add_argument("--delivered", nargs="+", default=[], metavar="IDL")
+    structure_types.add_argument("--delivered", nargs="+", metavar="IDL")
+    structure_types.add_argument("--namespace", default="idl_structures")
     args = parser.parse_args()
     if args.command == "types":
         generate_types(args.idl, args.out_dir)
@@ -133,14 +134,24 @@ def main():
         write(args.out_file, structure_lists.render_fuzz_types(environment(), args.idl))
     elif args.command == "structure-types":
         import structure_lists
-        write(args.out_file, structure_lists.render_structure_types(environment(), args.idl, args.delivered))
+        write(args.out_file, structure_lists.render_structure_types(environment(), args.idl, args.delivered,
+                                                                           args.namespace))
     else:
         import swig_module
         write(args.out_file, swig_module.render(environment(), args.module, args.idl))
 
 
-if __name__ == "__main__":
+def run():
+    """main(), every failure one line: a refusal names the file, the line, the
+    element and why; anything else says what failed."""
     try:
         main()
     except ShapeError as e:
         sys.exit("error: %s" % e)
+    except Exception as e:
+        sys.exit(" ".join(("error: %s: the generator failed: %s: %s" % (" ".join(sys.argv[1:]), type(e).__name__,
+                                                                          e)).split()))
+
+
+if __name__ == "__main__":
+    run()

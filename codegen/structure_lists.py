@@ -20,11 +20,14 @@ def render_fuzz_types(env, idls):
     return env.get_template("fuzz_types.hpp.j2").render(families=families, structs=structs, enums=enums)
 
 
-def render_structure_types(env, idls, delivered):
-    """Every structure, and those of the `delivered` families apart."""
+def render_structure_types(env, idls, delivered, namespace):
+    """Every structure, and those of the `delivered` families apart unless
+    `delivered` is None, in the C++ namespace `namespace`."""
     reader, families = _read(idls)
-    delivered_names = {reader.read(idl).name for idl in delivered}
     structs = [s for f in families for s in f.structs()]
-    delivered_structs = [s for f in families if f.name in delivered_names for s in f.structs()]
+    delivered_structs = None
+    if delivered is not None:
+        delivered_names = {reader.read(idl).name for idl in delivered}
+        delivered_structs = [s for f in families if f.name in delivered_names for s in f.structs()]
     return env.get_template("structure_types.hpp.j2").render(families=families, structs=structs,
-                                                             delivered=delivered_structs)
+                                                             delivered=delivered_structs, namespace=namespace)

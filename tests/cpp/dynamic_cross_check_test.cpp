@@ -32,6 +32,7 @@
 #include "algorithm_samples.hpp"
 #include "delivered_samples.hpp"
 #include "dynamic_values.hpp"
+#include "fixture_structures.hpp"
 #include "payload_helpers.hpp"
 #include "sample_builders.hpp"
 #include "structure_types.hpp"
@@ -526,16 +527,18 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, DynamicCrossCheck, ::testing::ValuesIn(subjec
             return test_name(info.param.name);
         });
 
-// The generator's fixture shapes (tests/codegen/fixtures/Shapes.idl), shapes
-// that the package's IDL does not have yet among them.
+// Every structure of the generator's fixture shapes
+// (tests/codegen/fixtures/Shapes.idl), shapes that the package's IDL does not
+// have yet among them.
 std::vector<Subject> fixture_subjects()
 {
-    using namespace shapes;
-    return {subject<PointPubSubType>(), subject<FlagsPubSubType>(), subject<LabeledPubSubType>(),
-            subject<NestedPubSubType>(), subject<HolderPubSubType>(), subject<GridPubSubType>(),
-            subject<PathPubSubType>(), subject<TrackPubSubType>(), subject<MatrixPubSubType>(),
-            subject<TablesPubSubType>(), subject<RowsPubSubType>(), subject<SwitchesPubSubType>(),
-            subject<AliasedPubSubType>(), subject<WidePubSubType>()};
+    std::vector<Subject> out;
+    auto add = [&out](auto tag)
+            {
+                out.push_back(subject<typename decltype(tag)::type>());
+            };
+    test_types::ForEach<fixture_structures::Every>::call(add);
+    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(FixtureShapes, DynamicCrossCheck, ::testing::ValuesIn(fixture_subjects()),

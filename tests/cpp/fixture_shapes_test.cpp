@@ -216,21 +216,85 @@ INSTANTIATE_TEST_SUITE_P(FixtureShapes, FixturePayloads, ::testing::ValuesIn(row
             return info.param.name;
         });
 
+// The type of a member in Fast DDS's dynamic type of our registered type
+// object; null when there is none.
+DynamicType::_ref_type member_type(
+        TopicDataType& support,
+        const char* name)
+{
+    const DynamicType::_ref_type type = test_registry::dynamic_type_of(support);
+    DynamicTypeMember::_ref_type member;
+    if (!type || RETCODE_OK != type->get_member_by_name(member, name))
+    {
+        ADD_FAILURE() << support.get_name() << " has no dynamic type with a member " << name;
+        return {};
+    }
+    MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
+    member->get_descriptor(md);
+    return md->type();
+}
+
 // The type object of a two-dimensional array member is one array of both
 // bounds, as IDL means it, not an array of arrays.
 TEST(FixtureTypeObjects, MultiDimensionalArrayIsOneArrayOfBothBounds)
 {
     shapes::MatrixPubSubType support;
-    const DynamicType::_ref_type type = test_registry::dynamic_type_of(support);
-    ASSERT_TRUE(type);
-    DynamicTypeMember::_ref_type member;
-    ASSERT_EQ(RETCODE_OK, type->get_member_by_name(member, "m"));
-    MemberDescriptor::_ref_type md {traits<MemberDescriptor>::make_shared()};
-    member->get_descriptor(md);
-    const TypeDescriptor::_ref_type array = test_dynamic::descriptor_of(md->type());
-    EXPECT_EQ(TK_ARRAY, md->type()->get_kind());
+    const DynamicType::_ref_type m = member_type(support, "m");
+    ASSERT_TRUE(m);
+    const TypeDescriptor::_ref_type array = test_dynamic::descriptor_of(m);
+    EXPECT_EQ(TK_ARRAY, m->get_kind());
     EXPECT_EQ((BoundSeq{2, 3}), array->bound());
     EXPECT_EQ(TK_INT16, array->element_type()->get_kind());
+}
+
+// Collections of types whose names become one once :: is read as _ (a::b_c
+// and a_b::c), or once an element's name ends with what reads as a bound
+// (a::X_2[3] and a::X[2][3]), each keep their own element and bounds in the
+// type objects Fast DDS builds its dynamic types from.
+TEST(FixtureTypeObjects, CollectionsKeepTheirOwnElements)
+{
+    h::SequencesPubSubType sequences;
+    h::ArraysPubSubType arrays;
+    const struct
+    {
+        TopicDataType& support;
+        const char* member;
+        const char* element;
+        BoundSeq bounds;        // arrays only
+    } cases[] = {
+        {sequences, "p", "a::b_c", {}},
+        {sequences, "q", "a_b::c", {}},
+        {arrays, "r", "a::b_c", {2}},
+        {arrays, "s", "a_b::c", {2}},
+        {arrays, "u", "a::X_2", {3}},
+        {arrays, "v", "a::X", {2, 3}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.member);
+        const DynamicType::_ref_type type = member_type(c.support, c.member);
+        ASSERT_TRUE(type);
+        const TypeDescriptor::_ref_type collection = test_dynamic::descriptor_of(type);
+        EXPECT_EQ(c.element, collection->element_type()->get_name().to_string());
+        if (!c.bounds.empty())
+        {
+            EXPECT_EQ(c.bounds, collection->bound());
+        }
+    }
+}
+
+// A structure outside any module is registered under its own name, the
+// support class's, and a structure that uses it finds it there.
+TEST(FixtureTypeObjects, StructureOutsideAnyModuleUnderItsOwnName)
+{
+    LoosePubSubType loose;
+    const DynamicType::_ref_type type = test_registry::dynamic_type_of(loose);
+    ASSERT_TRUE(type);
+    EXPECT_EQ("Loose", type->get_name().to_string());
+    h::UsesLoosePubSubType uses;
+    const DynamicType::_ref_type one = member_type(uses, "one");
+    ASSERT_TRUE(one);
+    EXPECT_EQ("Loose", one->get_name().to_string());
 }
 
 // A boolean byte other than 0 or 1 in a boolean array is refused by the

@@ -89,6 +89,7 @@ struct TypeRef
     RegisterFunction register_type {nullptr};
     std::vector<TypeRef> element {};        // sequence or array element (one entry)
     std::vector<uint32_t> bounds {};        // array bounds, outermost first
+    std::string exact {};                   // a collection's name that no other collection has
 
     static TypeRef primitive(
             std::string name)
@@ -111,7 +112,8 @@ struct TypeRef
     static TypeRef sequence(
             TypeRef element)
     {
-        TypeRef t {Kind::sequence, "anonymous_sequence_" + element.part() + "_unbounded"};
+        TypeRef t {Kind::sequence, "anonymous_sequence_" + element.part(false) + "_unbounded"};
+        t.exact = "anonymous_sequence_" + element.part(true) + "_unbounded";
         t.element.push_back(std::move(element));
         return t;
     }
@@ -122,22 +124,37 @@ struct TypeRef
             TypeRef element,
             std::vector<uint32_t> bounds)
     {
-        TypeRef t {Kind::array, "anonymous_array_" + element.part()};
-        for (uint32_t bound : bounds)
+        TypeRef t {Kind::array, "anonymous_array_" + element.part(false)};
+        t.exact = "anonymous_array_" + element.part(true) + "_";
+        for (size_t i = 0; i < bounds.size(); ++i)
         {
-            t.name += "_" + std::to_string(bound);
+            t.name += "_" + std::to_string(bounds[i]);
+            t.exact += (i ? "x" : "") + std::to_string(bounds[i]);
         }
         t.element.push_back(std::move(element));
         t.bounds = std::move(bounds);
         return t;
     }
 
-    // The element's part of an anonymous collection name.
-    std::string part() const
+    // The element's part of an anonymous collection's name. The registry's
+    // usual name reads :: as _, so that a::b_c and a_b::c, or a::X_2[3] and
+    // a::X[2][3], share one; the exact part keeps the :: of every scope (one
+    // even outside any module, so it is never a number's) and joins an
+    // array's bounds by x.
+    std::string part(
+            bool exact_part) const
     {
         if (Kind::primitive == kind)
         {
             return name.substr(1);
+        }
+        if (exact_part)
+        {
+            if (!exact.empty())
+            {
+                return exact;
+            }
+            return Kind::named == kind && name.find("::") == std::string::npos ? "::" + name : name;
         }
         std::string out;
         for (size_t i = 0; i < name.size(); ++i)
@@ -206,6 +223,66 @@ inline Seq bound_seq(
     return seq;
 }
 
+inline bool same_identifier(
+        const x::TypeIdentifier& a,
+        const x::TypeIdentifier& b);
+
+inline bool same_element(
+        const eprosima::fastcdr::external<x::TypeIdentifier>& a,
+        const eprosima::fastcdr::external<x::TypeIdentifier>& b)
+{
+    return a && b && same_identifier(*a, *b);
+}
+
+// Whether two identifiers identify one type. Fast DDS's own comparison takes
+// the element of a plain collection by its address.
+inline bool same_identifier(
+        const x::TypeIdentifier& a,
+        const x::TypeIdentifier& b)
+{
+    if (a._d() != b._d())
+    {
+        return false;
+    }
+    switch (a._d())
+    {
+        case x::TI_PLAIN_SEQUENCE_SMALL:
+            return a.seq_sdefn().header() == b.seq_sdefn().header() && a.seq_sdefn().bound() == b.seq_sdefn().bound()
+                   && same_element(a.seq_sdefn().element_identifier(), b.seq_sdefn().element_identifier());
+        case x::TI_PLAIN_SEQUENCE_LARGE:
+            return a.seq_ldefn().header() == b.seq_ldefn().header() && a.seq_ldefn().bound() == b.seq_ldefn().bound()
+                   && same_element(a.seq_ldefn().element_identifier(), b.seq_ldefn().element_identifier());
+        case x::TI_PLAIN_ARRAY_SMALL:
+            return a.array_sdefn().header() == b.array_sdefn().header()
+                   && a.array_sdefn().array_bound_seq() == b.array_sdefn().array_bound_seq()
+                   && same_element(a.array_sdefn().element_identifier(), b.array_sdefn().element_identifier());
+        case x::TI_PLAIN_ARRAY_LARGE:
+            return a.array_ldefn().header() == b.array_ldefn().header()
+                   && a.array_ldefn().array_bound_seq() == b.array_ldefn().array_bound_seq()
+                   && same_element(a.array_ldefn().element_identifier(), b.array_ldefn().element_identifier());
+        default:
+            // Numbers, strings and hashes of named types are plain values.
+            return a == b;
+    }
+}
+
+// Registers the plain collection identifier `id` under `name`.
+inline eprosima::fastdds::dds::ReturnCode_t register_collection(
+        const x::TypeIdentifier& id,
+        const std::string& name,
+        TypeIdentifierPair& pair)
+{
+    switch (id._d())
+    {
+        case x::TI_PLAIN_SEQUENCE_SMALL:
+            return x::TypeObjectUtils::build_and_register_s_sequence_type_identifier(id.seq_sdefn(), name, pair);
+        case x::TI_PLAIN_ARRAY_SMALL:
+            return x::TypeObjectUtils::build_and_register_s_array_type_identifier(id.array_sdefn(), name, pair);
+        default:
+            return x::TypeObjectUtils::build_and_register_l_array_type_identifier(id.array_ldefn(), name, pair);
+    }
+}
+
 // Builds and registers an anonymous sequence or array under its name.
 inline bool resolve_collection(
         const TypeRef& type,
@@ -214,8 +291,15 @@ inline bool resolve_collection(
 {
     const bool sequence = TypeRef::Kind::sequence == type.kind;
     const std::string what = sequence ? "Sequence" : "Array";
-    if (lookup(type.name, pair))
+    const TypeRef::Kind element_kind = type.element.front().kind;
+    // The name tells the element of numbers and strings only; any other
+    // collection found under it is checked against this one.
+    const bool name_tells = TypeRef::Kind::primitive == element_kind || TypeRef::Kind::string == element_kind;
+    TypeIdentifierPair found;
+    const bool registered = lookup(type.name, found);
+    if (registered && name_tells)
     {
+        pair = found;
         return true;
     }
     if (!resolve(type.element.front(), pair, site,
@@ -226,6 +310,11 @@ inline bool resolve_collection(
     const x::TypeIdentifier* element = complete_identifier(pair);
     if (nullptr == element)
     {
+        if (registered)
+        {
+            pair = found;
+            return true;
+        }
         log_error(site, __LINE__, what + " element TypeIdentifier inconsistent.");
         return false;
     }
@@ -233,32 +322,40 @@ inline bool resolve_collection(
     const x::EquivalenceKind equivalence =
             x::TK_NONE == pair.type_identifier2()._d() ? x::EK_BOTH : x::EK_COMPLETE;
     x::PlainCollectionHeader header = x::TypeObjectUtils::build_plain_collection_header(equivalence, 0);
-    eprosima::fastdds::dds::ReturnCode_t rc;
+    x::TypeIdentifier id;
     if (sequence)
     {
-        x::PlainSequenceSElemDefn defn =
-                x::TypeObjectUtils::build_plain_sequence_s_elem_defn(header, 0, element_id);
-        rc = x::TypeObjectUtils::build_and_register_s_sequence_type_identifier(defn, type.name, pair);
+        id.seq_sdefn(x::TypeObjectUtils::build_plain_sequence_s_elem_defn(header, 0, element_id));
     }
     else if (std::all_of(type.bounds.begin(), type.bounds.end(), [](uint32_t bound)
             {
                 return bound <= 255;
             }))
     {
-        rc = x::TypeObjectUtils::build_and_register_s_array_type_identifier(
-            x::TypeObjectUtils::build_plain_array_s_elem_defn(header, bound_seq<x::SBoundSeq>(type.bounds),
-            element_id), type.name, pair);
+        id.array_sdefn(x::TypeObjectUtils::build_plain_array_s_elem_defn(header,
+                bound_seq<x::SBoundSeq>(type.bounds), element_id));
     }
     else
     {
         // A bound beyond 255 does not fit the small form's byte.
-        rc = x::TypeObjectUtils::build_and_register_l_array_type_identifier(
-            x::TypeObjectUtils::build_plain_array_l_elem_defn(header, bound_seq<x::LBoundSeq>(type.bounds),
-            element_id), type.name, pair);
+        id.array_ldefn(x::TypeObjectUtils::build_plain_array_l_elem_defn(header,
+                bound_seq<x::LBoundSeq>(type.bounds), element_id));
     }
-    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER == rc)
+    const std::string* name = &type.name;
+    if (registered)
     {
-        already_registered(site, __LINE__, type.name);
+        const x::TypeIdentifier* theirs = complete_identifier(found);
+        if (nullptr != theirs && same_identifier(*theirs, id))
+        {
+            pair = found;
+            return true;
+        }
+        // Another collection's name: this one goes under a name of its own.
+        name = &type.exact;
+    }
+    if (eprosima::fastdds::dds::RETCODE_BAD_PARAMETER == register_collection(id, *name, pair))
+    {
+        already_registered(site, __LINE__, *name);
     }
     return true;
 }
