@@ -83,7 +83,7 @@ def dynamic_symbols(path):
 
 
 # The test modules on SWIG's own runtime export what stock SWIG modules do.
-STOCK_MODULES = {"_fastdds_stock_standin.so", "_stock_messages.so"}
+STOCK_MODULES = {"_fastdds_stock_standin.so", "_stock_messages.so", "_stock_messages_builtin.so"}
 OUR_MODULES = sorted(name for name in os.listdir(STAGE)
                      if re.fullmatch(r"_\w+\.so", name) and name not in STOCK_MODULES)
 
