@@ -46,12 +46,17 @@
 //    a C function only when it is one of our delete_ functions, and its
 //    "__new__" may fail or run any code without harm; the record of a
 //    replaced registration is freed, by this layer only (never by the
-//    capsule of a runtime module that SWIG's own runtime made).
+//    capsule of a runtime module that SWIG's own runtime made);
+//  - a -builtin module's record stays on its types, which its constructors
+//    need.
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
 //    modules; an owned result that cannot be wrapped is freed;
 //  - an element (and a view inside one) is wrapped in this layer's class for
-//    its type, never in one another runtime registered since.
+//    its type, never in one another runtime registered since;
+//  - a record that makes no instances (a -builtin module's, or one whose
+//    class's "__new__" cannot be read) is never read as a class: the result
+//    is wrapped in this layer's class, or is the pointer object.
 // arguments.i
 //  - None, or a deleted object, as the object a function works on is
 //    refused (ValueError, or no overload fits).

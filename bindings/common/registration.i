@@ -6,7 +6,10 @@
 // instance is made only through a real type's tp_new or a "__new__" of a
 // class that is not a type; that "__new__" may fail or run any code. A
 // registration replaces the record of the last one wherever SWIG put it, and
-// frees it with what it holds of its class.
+// frees it with what it holds of its class. A record that cannot make
+// instances (a -builtin module's, or one whose class has no readable
+// "__new__") is never read as if it could; a -builtin module's stays on its
+// types, whose objects its runtime makes from it.
 
 %{
 #include <cstdlib>
@@ -131,14 +134,38 @@ inline void free_client_data(SwigPyClientData* data)
     }
 }
 
+// Whether `data`, a record of any runtime, is a -builtin module's: the
+// Python type of its objects, which that runtime makes from the record, its
+// constructors included, and no class.
+inline bool is_builtin_record(const SwigPyClientData* data)
+{
+    return data && data->pytype;
+}
+
+// Whether an instance can be made from `data`, a record of any runtime, as
+// proxy_instance makes it (the fields that it reads are set).
+inline bool makes_instances(const SwigPyClientData* data)
+{
+    if (!data->newargs)
+    {
+        return false;
+    }
+    return data->newraw ? PyTuple_Check(data->newargs) : PyType_Check(data->newargs);
+}
+
 // Puts `data` on `ty` and, as SWIG does, on the types equal to it (casts
 // without a conversion) that have no record or carry `replaced`. The record
 // is this layer's to free: "owndata" would have the capsule of a runtime
-// module that SWIG's own runtime made free what it holds too, at exit.
+// module that SWIG's own runtime made free what it holds too, at exit. A
+// -builtin module's record stays where it is: without it that module's
+// constructors would make objects with no address.
 inline void install_client_data(swig_type_info* ty, SwigPyClientData* data, SwigPyClientData* replaced)
 {
-    ty->clientdata = data;
-    ty->owndata = 0;
+    if (!is_builtin_record(static_cast<SwigPyClientData*>(ty->clientdata)))
+    {
+        ty->clientdata = data;
+        ty->owndata = 0;
+    }
     for (swig_cast_info* cast = ty->cast; cast; cast = cast->next)
     {
         swig_type_info* equal = cast->type;
@@ -205,7 +232,8 @@ inline int set_this(PyObject* inst, PyObject* pobj)
 
 // A new instance of the proxy class registered for the type, without running
 // its initialiser, holding `pobj`. The class's own __new__ may run and fail;
-// its error is the result.
+// its error is the result. `data` is a record of any runtime that
+// makes_instances.
 inline PyObject* proxy_instance(SwigPyClientData* data, PyObject* pobj)
 {
     // The code that runs may register another class, which frees this

@@ -260,3 +260,75 @@ h = ms.Header()
 h.stamp().sec(9)
 assert h.stamp().sec() == 9 and sm.Time.sec(h.stamp()) == 9
 """.format(first=first, second=second))
+
+
+# -- Type records: what a registration leaves on a type, and what is read of it ----------
+
+# A record that makes no instances: a -builtin module's static one (its Python
+# type, nothing else), or ours for a registered object whose "__new__" cannot
+# be read. A result is wrapped in this layer's class, else it is the pointer
+# object; a -builtin module's record stays on its types, whose objects its
+# own constructors make from it.
+NO_INSTANCES = {
+    "builtin after ours": """
+        import algorithm_state_py as a, _algorithm_state_py as ax
+        import stock_messages_builtin as b
+    """,
+    "builtin before ours": """
+        import stock_messages_builtin as b
+        import algorithm_state_py as a, _algorithm_state_py as ax
+    """,
+}
+NO_INSTANCES_USE = """
+    results = [a.Header().stamp(), ax.Header_stamp(ax.new_Header()), a.double_vector([1.0, 2.0])[0:1],
+               a.BaseDataType().arg_double(), a.double_vector([1.0]).iterator()]
+    assert [type(r) for r in results] == [a.Time, a.Time, a.double_vector, a.double_vector, a.SwigPyIterator]
+    results[0].sec(3)
+    assert results[0].sec() == 3 and list(results[2]) == [1.0] and results[4].value() == 1.0
+    # The other module's objects are its own, made by its constructors too.
+    t = b.Time()
+    t.sec(4)
+    bh = b.Header()
+    stamp = bh.stamp()
+    stamp.sec(5)
+    assert type(stamp) is b.Time and (t.sec(), stamp.sec()) == (4, 5)
+    assert list(b.double_vector([1.0, 2.0])[0:1]) == [1.0]
+    # Ours given to its functions (which take a pointer object, not a proxy).
+    assert b.Time(results[0].this).sec() == 3
+"""
+NO_INSTANCES.update({
+    "builtin, flat": """
+        import _algorithm_state_py as ax
+        import _stock_messages_builtin as bx
+        t = ax.Header_stamp(ax.new_Header())
+        assert type(t).__name__ == "SwigPyObject"
+        ax.Time_sec(t, 3)
+        assert ax.Time_sec(t) == 3 and bx.Time(t).sec() == 3
+        assert ax.double_vector___len__(ax.double_vector___getitem__(ax.new_double_vector([1.0, 2.0]), slice(0, 1))) == 1
+    """,
+    "an object whose __new__ cannot be read": """
+        import motor_service_py as ms, _motor_service_py as ext, fastdds_standin as fds
+
+
+        class Opaque:
+            def __getattribute__(self, name):
+                raise AttributeError(name)
+
+
+        seq = ms.TimeSeq(1)
+        fds.loanable_collection_set_length(seq, 1)
+        ext.Time_swigregister(Opaque())
+        for made in (ms.Header().stamp(), ext.Header_stamp(ext.new_Header()), seq[0]):
+            assert type(made).__name__ == "SwigPyObject"
+            ext.Time_sec(made, 3)
+            assert ext.Time_sec(made) == 3
+        ext.Time_swigregister(ms.Time)
+        assert type(ms.Header().stamp()) is ms.Time
+    """,
+})
+
+
+@pytest.mark.parametrize("case", NO_INSTANCES)
+def test_a_record_that_makes_no_instances_is_never_read_as_a_class(case):
+    use = NO_INSTANCES_USE if case in ("builtin after ours", "builtin before ours") else ""
+    survives(textwrap.dedent(NO_INSTANCES[case]) + textwrap.dedent(use))
