@@ -29,7 +29,9 @@
 //  - a view cannot be made an owner, through its own methods or any other
 //    pointer object type's; a chain of pointer objects cannot be made
 //    circular, and a long one is let go link by link, also where its links
-//    alternate with another runtime's.
+//    alternate with another runtime's;
+//  - an owned object is freed with its own type's delete whatever record is
+//    on its type (another runtime's, a -builtin module's, or none).
 // lookup.i
 //  - a call resolves the addresses of its arguments only after the last
 //    Python code of its conversions has run, and holds every object whose

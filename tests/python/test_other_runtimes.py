@@ -16,7 +16,7 @@ import textwrap
 import pytest
 
 from conftest import run_python
-from hostile import HELPERS, assert_survived
+from hostile import HELPERS, MEMORY, assert_survived
 
 STAGE = next(p for p in os.environ["PYTHONPATH"].split(os.pathsep) if p)
 
@@ -332,3 +332,30 @@ NO_INSTANCES.update({
 def test_a_record_that_makes_no_instances_is_never_read_as_a_class(case):
     use = NO_INSTANCES_USE if case in ("builtin after ours", "builtin before ours") else ""
     survives(textwrap.dedent(NO_INSTANCES[case]) + textwrap.dedent(use))
+
+
+# An owned object that a function of ours made is freed with its own type's
+# delete whatever record is on its type, or none.
+OWNED_UNDER = {
+    "a -builtin module's record": ("import algorithm_state_py as a\nimport stock_messages_builtin",
+                                   "a.double_vector(big)[0:]"),
+    "no class": ("import _algorithm_state_py as ax", "ax.new_double_vector(big)"),
+    "a class without __swig_destroy__": ("import algorithm_state_py as a, _algorithm_state_py as ax\n"
+                                         "ax.double_vector_swigregister(type('Bare', (), {}))",
+                                         "a.double_vector(big)"),
+}
+
+
+@pytest.mark.parametrize("case", OWNED_UNDER)
+def test_an_owned_object_is_freed_whatever_record_is_on_its_type(case):
+    imports, make = OWNED_UNDER[case]
+    out = survives(MEMORY + imports + """
+big = [0.5] * 250000
+before = allocated()
+for _ in range(16):
+    made = %s
+    del made
+    gc.collect()
+assert allocated() - before < 8 * MB, (allocated() - before) // MB
+""" % make)
+    assert "memory leak" not in out, out
