@@ -50,7 +50,9 @@
 //    replaced registration is freed, by this layer only (never by the
 //    capsule of a runtime module that SWIG's own runtime made);
 //  - a -builtin module's record stays on its types, which its constructors
-//    need.
+//    need;
+//  - no "this" is stored in a class (_swiginit, or a "__new__" that gives
+//    one): its dictionary is behind Python's type cache.
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
 //    modules; an owned result that cannot be wrapped is freed;

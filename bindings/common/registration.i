@@ -224,10 +224,23 @@ inline int store_attribute(PyObject* inst, PyObject* name, PyObject* value)
     return PyDict_SetItem(dict.get(), name, value);
 }
 
+// Whether `inst` is a class, which is refused as an instance (TypeError):
+// its dictionary is its type's, which Python caches, and an entry written
+// there behind the cache would be read after it is freed.
+inline bool refused_class(PyObject* inst)
+{
+    if (!PyType_Check(inst))
+    {
+        return false;
+    }
+    PyErr_SetString(PyExc_TypeError, "a class cannot hold a pointer object as an instance does");
+    return true;
+}
+
 // Stores `pobj` under "this" of the proxy instance `inst`.
 inline int set_this(PyObject* inst, PyObject* pobj)
 {
-    return store_attribute(inst, this_name_slot(), pobj);
+    return refused_class(inst) ? -1 : store_attribute(inst, this_name_slot(), pobj);
 }
 
 // A new instance of the proxy class registered for the type, without running
@@ -278,6 +291,10 @@ inline PyObject* init_shadow_instance(PyObject* args)
 {
     PyObject* obj[2];
     if (!SWIG_Python_UnpackTuple(args, "swiginit", 2, 2, obj))
+    {
+        return nullptr;
+    }
+    if (refused_class(obj[0]))
     {
         return nullptr;
     }

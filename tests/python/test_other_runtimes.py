@@ -359,3 +359,45 @@ for _ in range(16):
 assert allocated() - before < 8 * MB, (allocated() - before) // MB
 """ % make)
     assert "memory leak" not in out, out
+
+
+# _swiginit, and an instance made from a registered class, never store a
+# "this" in a class: its dictionary is its type's, behind Python's type cache.
+INTO_A_CLASS = {
+    "swiginit": "ext.Time_swiginit(Target, ext.new_Time())",
+    "the stand-in's swiginit": "fdx.SerializedPayload_t_swiginit(Target, fdx.new_SerializedPayload_t(8))",
+    "a registered class's __new__": """
+class Giving(ms.Time):
+    def __new__(cls, *args):
+        return Target
+ext.Time_swigregister(Giving)
+try:
+    ms.Header().stamp()
+finally:
+    ext.Time_swigregister(ms.Time)
+""",
+}
+
+
+@pytest.mark.parametrize("case", INTO_A_CLASS)
+def test_a_class_is_refused_as_an_instance(case):
+    survives("""
+import motor_service_py as ms, _motor_service_py as ext, _fastdds_standin as fdx
+
+
+class Marker:
+    pass
+
+
+class Target:
+    pass
+
+
+# Held by the class only, and in the type cache.
+Target.this = Marker()
+for _ in range(3):
+    assert type(Target.this) is Marker
+raises(TypeError, exec, %r)
+gc.collect()
+assert type(Target.this) is Marker and type(Target.__dict__["this"]) is Marker
+""" % INTO_A_CLASS[case])
