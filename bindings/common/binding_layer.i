@@ -49,8 +49,9 @@
 //    "__new__" may fail or run any code without harm; the record of a
 //    replaced registration is freed, by this layer only (never by the
 //    capsule of a runtime module that SWIG's own runtime made);
-//  - a -builtin module's record stays on its types, which its constructors
-//    need;
+//  - our records carry a "newraw", so that SWIG's own runtime makes our
+//    instances without clearing the class's version tag; a -builtin
+//    module's record stays on its types, which its constructors need;
 //  - no "this" is stored in a class (_swiginit, or a "__new__" that gives
 //    one): its dictionary is behind Python's type cache.
 // results.i

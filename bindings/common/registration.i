@@ -26,11 +26,13 @@ struct Registrations
     // The modules of this layer: their delete_ functions may be given a
     // pointer object that is being destroyed.
     std::vector<PyObject*> modules;
+    // The "newraw" of every record of a class: SWIG 4.0's runtime makes an
+    // instance from a record without one through the class's tp_new and then
+    // clears the class's valid version tag, which makes PyType_Modified skip
+    // it, so a method replaced later stays in the specialised call sites.
+    PyObject* maker = nullptr;
 
-    bool make()
-    {
-        return true;
-    }
+    bool make();
 };
 
 inline Registrations*& registrations_slot()
@@ -43,6 +45,47 @@ inline Registrations& registrations()
 {
     return *registrations_slot();
 }
+
+// An instance of the class `type`, made as SWIG makes one: through its
+// tp_new, without its initialiser.
+inline PyObject* no_arguments()
+{
+    static PyObject* empty = PyTuple_New(0);
+    return empty;
+}
+
+inline PyObject* new_instance(PyObject* type)
+{
+    PyTypeObject* klass = reinterpret_cast<PyTypeObject*>(type);
+    if (!PyType_Check(type) || !klass->tp_new)
+    {
+        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        return nullptr;
+    }
+    return no_arguments() ? klass->tp_new(klass, no_arguments(), nullptr) : nullptr;
+}
+
+// The maker: called by another runtime with the record's newargs, (class,).
+inline PyObject* make_instance(PyObject*, PyObject* args)
+{
+    if (!PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1)
+    {
+        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        return nullptr;
+    }
+    // (The class is held by the record, which the caller holds.)
+    Ref klass(Py_NewRef(PyTuple_GET_ITEM(args, 0)));
+    return new_instance(klass.get());
+}
+
+inline bool Registrations::make()
+{
+    static PyMethodDef definition = {"make_instance", make_instance, METH_VARARGS, nullptr};
+    maker = PyCFunction_NewEx(&definition, nullptr, nullptr);
+    return maker;
+}
+
+inline void free_client_data(SwigPyClientData* data);
 
 // SWIG's client data of a registered class, without trusting the class: its
 // "__swig_destroy__" is called (as a C function) only when it is a delete_
@@ -64,8 +107,13 @@ inline SwigPyClientData* new_client_data(PyObject* klass)
     data->klass = klass;
     if (PyType_Check(klass))
     {
-        Py_INCREF(klass);
-        data->newargs = klass;
+        data->newraw = Py_NewRef(registrations().maker);
+        data->newargs = PyTuple_Pack(1, klass);
+        if (!data->newargs)
+        {
+            free_client_data(data);
+            return nullptr;
+        }
     }
     else
     {
@@ -146,6 +194,10 @@ inline bool is_builtin_record(const SwigPyClientData* data)
 // proxy_instance makes it (the fields that it reads are set).
 inline bool makes_instances(const SwigPyClientData* data)
 {
+    if (data->newraw == registrations().maker)
+    {
+        return true;
+    }
     if (!data->newargs)
     {
         return false;
@@ -252,22 +304,24 @@ inline PyObject* proxy_instance(SwigPyClientData* data, PyObject* pobj)
     // The code that runs may register another class, which frees this
     // record: what the call uses is held.
     PyObject* inst = nullptr;
-    if (data->newraw)
+    if (data->newraw == registrations().maker)
+    {
+        // One of ours, of a class.
+        Ref klass(Py_NewRef(data->klass));
+        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(klass.get());
+        PyObject* arguments = no_arguments();
+        inst = type->tp_new && arguments ? type->tp_new(type, arguments, nullptr) : new_instance(klass.get());
+    }
+    else if (data->newraw)
     {
         Ref function(Py_NewRef(data->newraw));
         Ref arguments(Py_NewRef(data->newargs));
         inst = PyObject_Call(function.get(), arguments.get(), nullptr);
     }
-    else if (PyType_Check(data->newargs) && reinterpret_cast<PyTypeObject*>(data->newargs)->tp_new)
-    {
-        Ref held(Py_NewRef(data->newargs));
-        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(held.get());
-        static PyObject* no_arguments = PyTuple_New(0);
-        inst = no_arguments ? type->tp_new(type, no_arguments, nullptr) : nullptr;
-    }
     else
     {
-        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        Ref klass(Py_NewRef(data->newargs));
+        inst = new_instance(klass.get());
     }
     if (!inst)
     {
@@ -314,7 +368,7 @@ inline PyObject* init_shadow_instance(PyObject* args)
 // At start-up: this module joins the registrations of the process.
 inline bool start_registrations(PyObject* module)
 {
-    Registrations* state = shared<Registrations>("zandrel_binding.registrations.3");
+    Registrations* state = shared<Registrations>("zandrel_binding.registrations.4");
     if (!state)
     {
         return false;

@@ -401,3 +401,41 @@ raises(TypeError, exec, %r)
 gc.collect()
 assert type(Target.this) is Marker and type(Target.__dict__["this"]) is Marker
 """ % INTO_A_CLASS[case])
+
+
+# SWIG's own runtime makes an instance of our class from our record through
+# its newraw: it leaves the class's version tag valid, so that a method
+# replaced later is not called through a specialised call site as the freed
+# one. (class, method, what the stock module calls to make one)
+MADE_BY_STOCK = {
+    "nested message": ("Time", "sec", "header.stamp()"),
+    "slice": ("double_vector", "size", "other.double_vector([1.0, 2.0])[0:1]"),
+    "iterator": ("SwigPyIterator", "value", "other.double_vector([1.0]).iterator()"),
+}
+
+
+@pytest.mark.parametrize("case", MADE_BY_STOCK)
+def test_an_instance_made_by_another_runtime_keeps_its_class_version_tag(case):
+    cls, method, make = MADE_BY_STOCK[case]
+    survives("""
+import stock_messages as other, algorithm_state_py as a
+VALID_VERSION_TAG = 1 << 19
+header = other.Header()
+made = {make}
+assert type(made) is a.{cls}
+
+
+def call(x):
+    return x.{method}()
+
+
+for i in range(100):
+    call(made)
+{make}
+assert a.{cls}.__flags__ & VALID_VERSION_TAG
+old = a.{cls}.{method}
+a.{cls}.{method} = lambda self, *args: 7
+del old
+gc.collect()
+assert call(made) == 7
+""".format(cls=cls, method=method, make=make))
