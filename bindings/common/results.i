@@ -11,7 +11,7 @@ namespace zandrel_binding {
 
 // The record that wraps `p` where the one on its type, `data`, is not to be
 // used: this layer's own for the type, if it makes instances, else null.
-__attribute__((noinline)) inline SwigPyClientData* own_class_record(PointerObject* p, SwigPyClientData* data)
+inline SwigPyClientData* own_class_record(PointerObject* p, SwigPyClientData* data)
 {
     if (SwigPyClientData* own = own_record(p->ty))
     {
