@@ -36,7 +36,9 @@
 //  - a view cannot be made an owner, through its own methods or any other
 //    pointer object type's; a chain of pointer objects cannot be made
 //    circular, and a long one is let go link by link, also where its links
-//    alternate with another runtime's.
+//    alternate with another runtime's;
+//  - an owned object is freed with its own type's delete whatever record is
+//    on its type (another runtime's, a -builtin module's, or none).
 // lookup.i
 //  - a call resolves the addresses of its arguments only after the last
 //    Python code of its conversions has run, and holds every object whose
@@ -53,14 +55,22 @@
 //    a C function only when it is one of our delete_ functions, and its
 //    "__new__" may fail or run any code without harm; the record of a
 //    replaced registration is freed, by this layer only (never by the
-//    capsule of a runtime module that SWIG's own runtime made).
+//    capsule of a runtime module that SWIG's own runtime made);
+//  - our records carry a "newraw", so that SWIG's own runtime makes our
+//    instances without clearing the class's version tag; a -builtin
+//    module's record stays on its types, which its constructors need;
+//  - no "this" is stored in a class (_swiginit, or a "__new__" that gives
+//    one): its dictionary is behind Python's type cache.
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
 //    modules, of this layer's objects and another runtime's alike; an owned
 //    result that cannot be wrapped is freed;
 //  - an element (and a view inside one), and a view of another runtime's
 //    object, is wrapped in this layer's class for its type, never in one
-//    another runtime registered since.
+//    another runtime registered since;
+//  - a record that makes no instances (a -builtin module's, or one whose
+//    class's "__new__" cannot be read) is never read as a class: the result
+//    is wrapped in this layer's class, or is the pointer object.
 // arguments.i
 //  - None, or a deleted object, as the object a function works on is
 //    refused (ValueError, or no overload fits).

@@ -465,36 +465,29 @@ inline PyObject* pointer_richcompare(PyObject* a, PyObject* b, int op)
 // The record of this layer's last registration for `ty` (registration.i).
 inline SwigPyClientData* own_record(swig_type_info* ty);
 
-// Frees an owned object when its wrapper is collected, as SWIG's runtime
-// does with the "__swig_destroy__" of the class registered for its type, but
-// without trusting the class: the object is freed with its type's own delete,
-// which every owned object the layer makes carries. With no class (or none
-// with a "__swig_destroy__") registered, the object is left alone, as SWIG
-// leaves it.
+// Frees an owned object when its wrapper is collected. An object that a
+// function of the layer made carries its type's own delete, which frees it
+// whatever record is on its type (one of a class without a
+// "__swig_destroy__", a -builtin module's, or none). One whose ownership was
+// taken by hand is freed only by the "__swig_destroy__" of this layer's
+// registration for its type, when that is one of this layer's delete_
+// functions, which neither keep nor count the object they are given (the
+// record on the type may be another runtime's, whose "__swig_destroy__"
+// nothing vouches for); otherwise it is left alone, as SWIG leaves it.
 inline void destroy_owned(PointerObject* self)
 {
-    swig_type_info* ty = self->ty;
-    SwigPyClientData* data = ty ? static_cast<SwigPyClientData*>(ty->clientdata) : nullptr;
-    PyObject* destroy = data ? data->destroy : nullptr;
-    if (!destroy)
-    {
-        const char* name = SWIG_TypePrettyName(ty);
-        printf("swig/python detected a memory leak of type '%s', no destructor found.\n", name ? name : "unknown");
-        return;
-    }
     if (self->deleter)
     {
         self->deleter(self->ptr);
         return;
     }
-    // An object whose ownership was taken by hand: only one of this layer's
-    // delete_ functions, which neither keeps nor counts the object it is
-    // given, may free it. The record on the type may be another runtime's,
-    // whose "__swig_destroy__" nothing vouches for: this layer's own is used.
-    data = own_record(ty);
-    destroy = data && !data->delargs ? data->destroy : nullptr;
+    swig_type_info* ty = self->ty;
+    SwigPyClientData* data = ty ? own_record(ty) : nullptr;
+    PyObject* destroy = data && !data->delargs ? data->destroy : nullptr;
     if (!destroy)
     {
+        const char* name = SWIG_TypePrettyName(ty);
+        printf("swig/python detected a memory leak of type '%s', no destructor found.\n", name ? name : "unknown");
         return;
     }
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;

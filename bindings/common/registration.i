@@ -6,7 +6,10 @@
 // instance is made only through a real type's tp_new or a "__new__" of a
 // class that is not a type; that "__new__" may fail or run any code. A
 // registration replaces the record of the last one wherever SWIG put it, and
-// frees it with what it holds of its class.
+// frees it with what it holds of its class. A record that cannot make
+// instances (a -builtin module's, or one whose class has no readable
+// "__new__") is never read as if it could; a -builtin module's stays on its
+// types, whose objects its runtime makes from it.
 
 %{
 #include <cstdlib>
@@ -23,11 +26,13 @@ struct Registrations
     // The modules of this layer: their delete_ functions may be given a
     // pointer object that is being destroyed.
     std::vector<PyObject*> modules;
+    // The "newraw" of every record of a class: SWIG 4.0's runtime makes an
+    // instance from a record without one through the class's tp_new and then
+    // clears the class's valid version tag, which makes PyType_Modified skip
+    // it, so a method replaced later stays in the specialised call sites.
+    PyObject* maker = nullptr;
 
-    bool make()
-    {
-        return true;
-    }
+    bool make();
 };
 
 inline Registrations*& registrations_slot()
@@ -40,6 +45,47 @@ inline Registrations& registrations()
 {
     return *registrations_slot();
 }
+
+// An instance of the class `type`, made as SWIG makes one: through its
+// tp_new, without its initialiser.
+inline PyObject* no_arguments()
+{
+    static PyObject* empty = PyTuple_New(0);
+    return empty;
+}
+
+inline PyObject* new_instance(PyObject* type)
+{
+    PyTypeObject* klass = reinterpret_cast<PyTypeObject*>(type);
+    if (!PyType_Check(type) || !klass->tp_new)
+    {
+        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        return nullptr;
+    }
+    return no_arguments() ? klass->tp_new(klass, no_arguments(), nullptr) : nullptr;
+}
+
+// The maker: called by another runtime with the record's newargs, (class,).
+inline PyObject* make_instance(PyObject*, PyObject* args)
+{
+    if (!PyTuple_Check(args) || PyTuple_GET_SIZE(args) != 1)
+    {
+        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        return nullptr;
+    }
+    // (The class is held by the record, which the caller holds.)
+    Ref klass(Py_NewRef(PyTuple_GET_ITEM(args, 0)));
+    return new_instance(klass.get());
+}
+
+inline bool Registrations::make()
+{
+    static PyMethodDef definition = {"make_instance", make_instance, METH_VARARGS, nullptr};
+    maker = PyCFunction_NewEx(&definition, nullptr, nullptr);
+    return maker;
+}
+
+inline void free_client_data(SwigPyClientData* data);
 
 // SWIG's client data of a registered class, without trusting the class: its
 // "__swig_destroy__" is called (as a C function) only when it is a delete_
@@ -61,8 +107,13 @@ inline SwigPyClientData* new_client_data(PyObject* klass)
     data->klass = klass;
     if (PyType_Check(klass))
     {
-        Py_INCREF(klass);
-        data->newargs = klass;
+        data->newraw = Py_NewRef(registrations().maker);
+        data->newargs = PyTuple_Pack(1, klass);
+        if (!data->newargs)
+        {
+            free_client_data(data);
+            return nullptr;
+        }
     }
     else
     {
@@ -131,14 +182,42 @@ inline void free_client_data(SwigPyClientData* data)
     }
 }
 
+// Whether `data`, a record of any runtime, is a -builtin module's: the
+// Python type of its objects, which that runtime makes from the record, its
+// constructors included, and no class.
+inline bool is_builtin_record(const SwigPyClientData* data)
+{
+    return data && data->pytype;
+}
+
+// Whether an instance can be made from `data`, a record of any runtime, as
+// proxy_instance makes it (the fields that it reads are set).
+inline bool makes_instances(const SwigPyClientData* data)
+{
+    if (data->newraw == registrations().maker)
+    {
+        return true;
+    }
+    if (!data->newargs)
+    {
+        return false;
+    }
+    return data->newraw ? PyTuple_Check(data->newargs) : PyType_Check(data->newargs);
+}
+
 // Puts `data` on `ty` and, as SWIG does, on the types equal to it (casts
 // without a conversion) that have no record or carry `replaced`. The record
 // is this layer's to free: "owndata" would have the capsule of a runtime
-// module that SWIG's own runtime made free what it holds too, at exit.
+// module that SWIG's own runtime made free what it holds too, at exit. A
+// -builtin module's record stays where it is: without it that module's
+// constructors would make objects with no address.
 inline void install_client_data(swig_type_info* ty, SwigPyClientData* data, SwigPyClientData* replaced)
 {
-    ty->clientdata = data;
-    ty->owndata = 0;
+    if (!is_builtin_record(static_cast<SwigPyClientData*>(ty->clientdata)))
+    {
+        ty->clientdata = data;
+        ty->owndata = 0;
+    }
     for (swig_cast_info* cast = ty->cast; cast; cast = cast->next)
     {
         swig_type_info* equal = cast->type;
@@ -197,36 +276,52 @@ inline int store_attribute(PyObject* inst, PyObject* name, PyObject* value)
     return PyDict_SetItem(dict.get(), name, value);
 }
 
+// Whether `inst` is a class, which is refused as an instance (TypeError):
+// its dictionary is its type's, which Python caches, and an entry written
+// there behind the cache would be read after it is freed.
+inline bool refused_class(PyObject* inst)
+{
+    if (!PyType_Check(inst))
+    {
+        return false;
+    }
+    PyErr_SetString(PyExc_TypeError, "a class cannot hold a pointer object as an instance does");
+    return true;
+}
+
 // Stores `pobj` under "this" of the proxy instance `inst`.
 inline int set_this(PyObject* inst, PyObject* pobj)
 {
-    return store_attribute(inst, this_name_slot(), pobj);
+    return refused_class(inst) ? -1 : store_attribute(inst, this_name_slot(), pobj);
 }
 
 // A new instance of the proxy class registered for the type, without running
 // its initialiser, holding `pobj`. The class's own __new__ may run and fail;
-// its error is the result.
+// its error is the result. `data` is a record of any runtime that
+// makes_instances.
 inline PyObject* proxy_instance(SwigPyClientData* data, PyObject* pobj)
 {
     // The code that runs may register another class, which frees this
     // record: what the call uses is held.
     PyObject* inst = nullptr;
-    if (data->newraw)
+    if (data->newraw == registrations().maker)
+    {
+        // One of ours, of a class.
+        Ref klass(Py_NewRef(data->klass));
+        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(klass.get());
+        PyObject* arguments = no_arguments();
+        inst = type->tp_new && arguments ? type->tp_new(type, arguments, nullptr) : new_instance(klass.get());
+    }
+    else if (data->newraw)
     {
         Ref function(Py_NewRef(data->newraw));
         Ref arguments(Py_NewRef(data->newargs));
         inst = PyObject_Call(function.get(), arguments.get(), nullptr);
     }
-    else if (PyType_Check(data->newargs) && reinterpret_cast<PyTypeObject*>(data->newargs)->tp_new)
-    {
-        Ref held(Py_NewRef(data->newargs));
-        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(held.get());
-        static PyObject* no_arguments = PyTuple_New(0);
-        inst = no_arguments ? type->tp_new(type, no_arguments, nullptr) : nullptr;
-    }
     else
     {
-        PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
+        Ref klass(Py_NewRef(data->newargs));
+        inst = new_instance(klass.get());
     }
     if (!inst)
     {
@@ -253,6 +348,10 @@ inline PyObject* init_shadow_instance(PyObject* args)
     {
         return nullptr;
     }
+    if (refused_class(obj[0]))
+    {
+        return nullptr;
+    }
     Ref held = pointer_of(obj[0]);
     PyObject* current = held.get();
     if (!current)
@@ -269,7 +368,7 @@ inline PyObject* init_shadow_instance(PyObject* args)
 // At start-up: this module joins the registrations of the process.
 inline bool start_registrations(PyObject* module)
 {
-    Registrations* state = shared<Registrations>("zandrel_binding.registrations.3");
+    Registrations* state = shared<Registrations>("zandrel_binding.registrations.4");
     if (!state)
     {
         return false;

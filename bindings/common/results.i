@@ -9,9 +9,21 @@
 %{
 namespace zandrel_binding {
 
+// The record that wraps `p` where the one on its type, `data`, is not to be
+// used: this layer's own for the type, if it makes instances, else null.
+inline SwigPyClientData* own_class_record(PointerObject* p, SwigPyClientData* data)
+{
+    if (SwigPyClientData* own = own_record(p->ty))
+    {
+        data = own;
+    }
+    return makes_instances(data) ? data : nullptr;
+}
+
 // The result object for the pointer object `p` (a new reference, consumed):
 // the proxy instance when a class is registered for its type, else `p`.
-inline PyObject* wrap(PointerObject* p, int flags)
+// (In line: it is on the path of every result.)
+__attribute__((always_inline)) inline PyObject* wrap(PointerObject* p, int flags)
 {
     SwigPyClientData* data = p->ty ? static_cast<SwigPyClientData*>(p->ty->clientdata) : nullptr;
     if (!data || (flags & SWIG_POINTER_NOSHADOW))
@@ -21,12 +33,15 @@ inline PyObject* wrap(PointerObject* p, int flags)
     // An element keeps no address for another runtime (pointer_type.i): it
     // is wrapped in the class of this layer's registration for its type,
     // whose functions find it, and not in a class that another runtime
-    // registered since, whose functions would take its null address.
-    if (life_of(p) == Life::element)
+    // registered since, whose functions would take its null address. So is
+    // an object whose record cannot make instances (a -builtin module's);
+    // with no class of this layer either, the pointer object is the result.
+    if (life_of(p) == Life::element || !makes_instances(data))
     {
-        if (SwigPyClientData* own = own_record(p->ty))
+        data = own_class_record(p, data);
+        if (!data)
         {
-            data = own;
+            return reinterpret_cast<PyObject*>(p);
         }
     }
     PyObject* inst = proxy_instance(data, reinterpret_cast<PyObject*>(p));

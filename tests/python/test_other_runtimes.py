@@ -16,7 +16,7 @@ import textwrap
 import pytest
 
 from conftest import run_python
-from hostile import HELPERS, assert_survived
+from hostile import HELPERS, MEMORY, assert_survived
 
 STAGE = next(p for p in os.environ["PYTHONPATH"].split(os.pathsep) if p)
 
@@ -83,7 +83,7 @@ def dynamic_symbols(path):
 
 
 # The test modules on SWIG's own runtime export what stock SWIG modules do.
-STOCK_MODULES = {"_fastdds_stock_standin.so", "_stock_messages.so"}
+STOCK_MODULES = {"_fastdds_stock_standin.so", "_stock_messages.so", "_stock_messages_builtin.so"}
 OUR_MODULES = sorted(name for name in os.listdir(STAGE)
                      if re.fullmatch(r"_\w+\.so", name) and name not in STOCK_MODULES)
 
@@ -644,3 +644,182 @@ for name, args, error in %r:
 gc.collect()
 """ % [(name, args, error and error.__name__) for name, args, error in STOCK_ITERATOR_CALLS])
     assert "memory leak" not in out, out
+
+
+# -- Type records: what a registration leaves on a type, and what is read of it ----------
+
+# A record that makes no instances: a -builtin module's static one (its Python
+# type, nothing else), or ours for a registered object whose "__new__" cannot
+# be read. A result is wrapped in this layer's class, else it is the pointer
+# object; a -builtin module's record stays on its types, whose objects its
+# own constructors make from it.
+NO_INSTANCES = {
+    "builtin after ours": """
+        import algorithm_state_py as a, _algorithm_state_py as ax
+        import stock_messages_builtin as b
+    """,
+    "builtin before ours": """
+        import stock_messages_builtin as b
+        import algorithm_state_py as a, _algorithm_state_py as ax
+    """,
+}
+NO_INSTANCES_USE = """
+    results = [a.Header().stamp(), ax.Header_stamp(ax.new_Header()), a.double_vector([1.0, 2.0])[0:1],
+               a.BaseDataType().arg_double(), a.double_vector([1.0]).iterator()]
+    assert [type(r) for r in results] == [a.Time, a.Time, a.double_vector, a.double_vector, a.SwigPyIterator]
+    results[0].sec(3)
+    assert results[0].sec() == 3 and list(results[2]) == [1.0] and results[4].value() == 1.0
+    # The other module's objects are its own, made by its constructors too.
+    t = b.Time()
+    t.sec(4)
+    bh = b.Header()
+    stamp = bh.stamp()
+    stamp.sec(5)
+    assert type(stamp) is b.Time and (t.sec(), stamp.sec()) == (4, 5)
+    assert list(b.double_vector([1.0, 2.0])[0:1]) == [1.0]
+    # Ours given to its functions (which take a pointer object, not a proxy).
+    assert b.Time(results[0].this).sec() == 3
+"""
+NO_INSTANCES.update({
+    "builtin, flat": """
+        import _algorithm_state_py as ax
+        import _stock_messages_builtin as bx
+        t = ax.Header_stamp(ax.new_Header())
+        assert type(t).__name__ == "SwigPyObject"
+        ax.Time_sec(t, 3)
+        assert ax.Time_sec(t) == 3 and bx.Time(t).sec() == 3
+        assert ax.double_vector___len__(ax.double_vector___getitem__(ax.new_double_vector([1.0, 2.0]), slice(0, 1))) == 1
+    """,
+    "an object whose __new__ cannot be read": """
+        import motor_service_py as ms, _motor_service_py as ext, fastdds_standin as fds
+
+
+        class Opaque:
+            def __getattribute__(self, name):
+                raise AttributeError(name)
+
+
+        seq = ms.TimeSeq(1)
+        fds.loanable_collection_set_length(seq, 1)
+        ext.Time_swigregister(Opaque())
+        for made in (ms.Header().stamp(), ext.Header_stamp(ext.new_Header()), seq[0]):
+            assert type(made).__name__ == "SwigPyObject"
+            ext.Time_sec(made, 3)
+            assert ext.Time_sec(made) == 3
+        ext.Time_swigregister(ms.Time)
+        assert type(ms.Header().stamp()) is ms.Time
+    """,
+})
+
+
+@pytest.mark.parametrize("case", NO_INSTANCES)
+def test_a_record_that_makes_no_instances_is_never_read_as_a_class(case):
+    use = NO_INSTANCES_USE if case in ("builtin after ours", "builtin before ours") else ""
+    survives(textwrap.dedent(NO_INSTANCES[case]) + textwrap.dedent(use))
+
+
+# An owned object that a function of ours made is freed with its own type's
+# delete whatever record is on its type, or none.
+OWNED_UNDER = {
+    "a -builtin module's record": ("import algorithm_state_py as a\nimport stock_messages_builtin",
+                                   "a.double_vector(big)[0:]"),
+    "no class": ("import _algorithm_state_py as ax", "ax.new_double_vector(big)"),
+    "a class without __swig_destroy__": ("import algorithm_state_py as a, _algorithm_state_py as ax\n"
+                                         "ax.double_vector_swigregister(type('Bare', (), {}))",
+                                         "a.double_vector(big)"),
+}
+
+
+@pytest.mark.parametrize("case", OWNED_UNDER)
+def test_an_owned_object_is_freed_whatever_record_is_on_its_type(case):
+    imports, make = OWNED_UNDER[case]
+    out = survives(MEMORY + imports + """
+big = [0.5] * 250000
+before = allocated()
+for _ in range(16):
+    made = %s
+    del made
+    gc.collect()
+assert allocated() - before < 8 * MB, (allocated() - before) // MB
+""" % make)
+    assert "memory leak" not in out, out
+
+
+# _swiginit, and an instance made from a registered class, never store a
+# "this" in a class: its dictionary is its type's, behind Python's type cache.
+INTO_A_CLASS = {
+    "swiginit": "ext.Time_swiginit(Target, ext.new_Time())",
+    "the stand-in's swiginit": "fdx.SerializedPayload_t_swiginit(Target, fdx.new_SerializedPayload_t(8))",
+    "a registered class's __new__": """
+class Giving(ms.Time):
+    def __new__(cls, *args):
+        return Target
+ext.Time_swigregister(Giving)
+try:
+    ms.Header().stamp()
+finally:
+    ext.Time_swigregister(ms.Time)
+""",
+}
+
+
+@pytest.mark.parametrize("case", INTO_A_CLASS)
+def test_a_class_is_refused_as_an_instance(case):
+    survives("""
+import motor_service_py as ms, _motor_service_py as ext, _fastdds_standin as fdx
+
+
+class Marker:
+    pass
+
+
+class Target:
+    pass
+
+
+# Held by the class only, and in the type cache.
+Target.this = Marker()
+for _ in range(3):
+    assert type(Target.this) is Marker
+raises(TypeError, exec, %r)
+gc.collect()
+assert type(Target.this) is Marker and type(Target.__dict__["this"]) is Marker
+""" % INTO_A_CLASS[case])
+
+
+# SWIG's own runtime makes an instance of our class from our record through
+# its newraw: it leaves the class's version tag valid, so that a method
+# replaced later is not called through a specialised call site as the freed
+# one. (class, method, what the stock module calls to make one)
+MADE_BY_STOCK = {
+    "nested message": ("Time", "sec", "header.stamp()"),
+    "slice": ("double_vector", "size", "other.double_vector([1.0, 2.0])[0:1]"),
+    "iterator": ("SwigPyIterator", "value", "other.double_vector([1.0]).iterator()"),
+}
+
+
+@pytest.mark.parametrize("case", MADE_BY_STOCK)
+def test_an_instance_made_by_another_runtime_keeps_its_class_version_tag(case):
+    cls, method, make = MADE_BY_STOCK[case]
+    survives("""
+import stock_messages as other, algorithm_state_py as a
+VALID_VERSION_TAG = 1 << 19
+header = other.Header()
+made = {make}
+assert type(made) is a.{cls}
+
+
+def call(x):
+    return x.{method}()
+
+
+for i in range(100):
+    call(made)
+{make}
+assert a.{cls}.__flags__ & VALID_VERSION_TAG
+old = a.{cls}.{method}
+a.{cls}.{method} = lambda self, *args: 7
+del old
+gc.collect()
+assert call(made) == 7
+""".format(cls=cls, method=method, make=make))

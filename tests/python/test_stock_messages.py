@@ -14,6 +14,11 @@ every pairing of the two runtimes. A runtime's own objects through its own
 functions must work. Where A's runtime is not B's, a TypeError refusing the
 object is an answer too: the rest of that case is then skipped. Nothing may
 crash, raise anything else, give wrong values or wake a sanitizer.
+
+Every program runs once more with stock_messages_builtin in place of
+stock_messages: the same interface built with -builtin, whose objects are
+instances of its own types, its methods take only those, and it has no flat
+functions (its extension module holds the types).
 """
 
 import textwrap
@@ -25,7 +30,7 @@ from hostile import HELPERS, assert_survived
 
 ORDERS = ["stock first", "ours first"]
 MODES = ["proxies", "flat"]
-STOCK_MODULES = ["stock_messages", "fastdds_stock_standin"]
+STOCKS = {"stock": "stock_messages", "builtin": "stock_messages_builtin"}
 OUR_MODULES = ["algorithm_state_py", "motor_service_py", "matrix_base_py", "fastdds_standin"]
 
 # (maker, user): which runtime makes the objects, whose functions use them.
@@ -59,8 +64,8 @@ for name in ORDER:
     loaded[name] = importlib.import_module(name)
     assert "swig_runtime_data4" in sys.modules
 
-STOCK, OUR_MESSAGES = "stock_messages", "motor_service_py"
-RUNTIME = {"stock_messages": "stock", "fastdds_stock_standin": "stock"}
+OUR_MESSAGES = "motor_service_py"
+RUNTIME = {"stock_messages": "stock", "fastdds_stock_standin": "stock", "stock_messages_builtin": "builtin"}
 ext = lambda module: sys.modules["_" + module]
 
 
@@ -86,6 +91,11 @@ def cases(function, *arguments):
             function(*args)
         except Refused:
             print("refused:", function.__name__, args[:1])
+
+
+def delete_of(module, kind):
+    # None for a -builtin module: its types free their objects themselves.
+    return getattr(ext(module), "delete_" + kind, None)
 
 
 def values_of(module, kind, v):
@@ -121,8 +131,18 @@ op = lambda module, kind, name: getattr(getattr(loaded[module], kind), name)
 
 FLAT = """
 PROXY = False
-new = lambda module, kind, *args: getattr(ext(module), "new_" + kind)(*args)
-op = lambda module, kind, name: getattr(ext(module), kind + "_" + name)
+
+
+def new(module, kind, *args):
+    if RUNTIME.get(module) == "builtin":
+        return getattr(ext(module), kind)(*args)
+    return getattr(ext(module), "new_" + kind)(*args)
+
+
+def op(module, kind, name):
+    if RUNTIME.get(module) == "builtin":
+        return getattr(getattr(ext(module), kind), name)
+    return getattr(ext(module), kind + "_" + name)
 """
 
 NO_PROXY_LOADED = """
@@ -132,21 +152,23 @@ assert not proxies, proxies
 """
 
 
-def check(snippet, order, mode):
+def check(snippet, order, mode, stock):
     """Runs snippet in a fresh interpreter after the imports of the stock
-    modules and ours in that order and mode."""
-    stock, ours = STOCK_MODULES, OUR_MODULES
+    modules (with the stock module `stock`) and ours in that order and mode."""
+    theirs, ours = [STOCKS[stock], "fastdds_stock_standin"], OUR_MODULES
     if mode == "flat":
-        stock, ours = ["_" + m for m in stock], ["_" + m for m in ours]
-    imports = stock + ours if order == "stock first" else ours + stock
-    code = ("ORDER = %r\nVECTORS = %r\n" % (imports, VECTORS) + HELPERS + IMPORTS
+        theirs, ours = ["_" + m for m in theirs], ["_" + m for m in ours]
+    imports = theirs + ours if order == "stock first" else ours + theirs
+    code = ("ORDER = %r\nVECTORS = %r\nSTOCK = %r\n" % (imports, VECTORS, STOCKS[stock]) + HELPERS + IMPORTS
             + (FLAT if mode == "flat" else PROXIES) + textwrap.dedent(snippet)
             + (NO_PROXY_LOADED if mode == "flat" else "") + "\nprint('survived')\n")
     assert_survived(run_python(code, timeout=300))
 
 
 def every_way(function):
-    """Every import order, with and without the proxy modules."""
+    """Every import order, with and without the proxy modules, with either
+    stock module."""
+    function = pytest.mark.parametrize("stock", STOCKS)(function)
     function = pytest.mark.parametrize("mode", MODES)(function)
     return pytest.mark.parametrize("order", ORDERS)(function)
 
@@ -252,8 +274,9 @@ VECTOR_CASES = {
             assert values_of(A, kind, v) == [extra] and values_of(B, kind, w) == values
             by(B, A, op(A, kind, "swap"), v, w)
             assert values_of(A, kind, v) == values and values_of(B, kind, w) == [extra]
-            if PROXY:
-                # copy.copy shares the object, as stock SWIG does.
+            if PROXY and RUNTIME.get(A) != "builtin":
+                # copy.copy shares the object, as stock SWIG does (a -builtin
+                # module's objects cannot be copied).
                 alias = copy.copy(v)
                 by(A, B, op(B, kind, "append"), alias, extra)
                 assert values_of(A, kind, v) == values + [extra]
@@ -264,19 +287,19 @@ VECTOR_CASES = {
     """,
     "freed by a delete_": """
         def case(kind, values, extra):
-            for deleter in (A, B):
+            for deleter in [m for m in (A, B) if delete_of(m, kind)]:
                 v = new(A, kind, values)
-                by(A, deleter, getattr(ext(deleter), "delete_" + kind), v)
+                by(A, deleter, delete_of(deleter, kind), v)
                 churn = [new(A, kind, [extra] * 8) for _ in range(32)]
                 if RUNTIME.get(deleter, "ours") == "ours":
                     # Our delete_ leaves no address behind: ours refuse the
                     # object, and a second delete_ of either frees nothing.
-                    for again in (OURS, STOCK):
-                        by(A, again, getattr(ext(again), "delete_" + kind), v)
+                    for again in [m for m in (OURS, STOCK) if delete_of(m, kind)]:
+                        by(A, again, delete_of(again, kind), v)
                     raises((ValueError, TypeError), op(OURS, kind, "__len__"), v)
                 else:
                     # SWIG's own delete_ only disowns: ours then free nothing.
-                    by(A, OURS, getattr(ext(OURS), "delete_" + kind), v)
+                    by(A, OURS, delete_of(OURS, kind), v)
                 del v
                 gc.collect()
         vector_cases(case)
@@ -313,13 +336,13 @@ def vector_cases(case):
 @every_way
 @pytest.mark.parametrize("maker, user", PAIRS)
 @pytest.mark.parametrize("case", sorted(VECTOR_CASES))
-def test_vectors_of_either_runtime_through_the_functions_of_both(case, maker, user, order, mode):
-    check(VECTOR_SETUP.format(maker=maker, user=user) + textwrap.dedent(VECTOR_CASES[case]), order, mode)
+def test_vectors_of_either_runtime_through_the_functions_of_both(case, maker, user, order, mode, stock):
+    check(VECTOR_SETUP.format(maker=maker, user=user) + textwrap.dedent(VECTOR_CASES[case]), order, mode, stock)
 
 
 @every_way
 @pytest.mark.parametrize("maker, user", PAIRS)
-def test_vectors_as_fields_of_our_messages(maker, user, order, mode):
+def test_vectors_as_fields_of_our_messages(maker, user, order, mode, stock):
     """A vector of A's set into one of our messages, and the field's view
     used through B's functions."""
     check(VECTOR_SETUP.format(maker=maker, user=user) + "FIELDS = %r\n" % FIELDS + textwrap.dedent("""
@@ -339,7 +362,7 @@ def test_vectors_as_fields_of_our_messages(maker, user, order, mode):
             assert values_of(M, kind, view) == values + [extra]
             assert by(M, B, values_of, B, kind, view) == values + [extra]
         vector_cases(case)
-    """), order, mode)
+    """), order, mode, stock)
 
 
 MESSAGE_CASES = {
@@ -395,7 +418,7 @@ MESSAGE_CASES = {
         assert op(B, "Header", "frame_id")(c) == "odom" and stamp_of(B, c) == (5, 2)
         t = by(A, B, new, B, "Time", time(A, 3, 4))
         assert (op(B, "Time", "sec")(t), op(B, "Time", "nanosec")(t)) == (3, 4)
-        if PROXY:
+        if PROXY and RUNTIME.get(A) != "builtin":
             alias = copy.copy(h)
             by(A, B, op(B, "Header", "frame_id"), alias, "shared")
             assert op(A, "Header", "frame_id")(h) == "shared"
@@ -441,9 +464,10 @@ MESSAGE_CASES = {
                 assert op(into_maker, "Header", "frame_id")(back) == "base_link"
                 assert stamp_of(into_maker, back) == (3, 4)
             # As a writer of the binding serializes a sample: the address that
-            # the binding reads from the pointer object.
+            # the binding reads from the pointer object. (SWIG's own runtime
+            # never ends its look-up of a -builtin module's object.)
             if binding == "fastdds_stock_standin":
-                for writer in (A, B):
+                for writer in [m for m in (A, B) if "builtin" not in (RUNTIME.get(m), RUNTIME.get(A))]:
                     support = new(writer, "HeaderPubSubType")
                     p = payload(64)
                     assert fb.topic_data_type_serialize(support, message, p, 2) is True
@@ -451,23 +475,27 @@ MESSAGE_CASES = {
                     back = new(A, "Header")
                     assert fb.topic_data_type_deserialize(support, p, back) is True
                     assert op(A, "Header", "frame_id")(back) == "base_link" and stamp_of(A, back) == (3, 4)
-        # The same bytes, whoever wrote them.
+        # The same bytes, whoever wrote them. (A -builtin module takes no
+        # proxy of another module: with the proxies, its support class writes
+        # into no payload, and ours take none of its samples.)
+        if not written and PROXY and "builtin" in (RUNTIME.get(A), RUNTIME.get(B)):
+            return
         assert len(set(written.values())) == 1, written
         assert list(written.values())[0].hex().startswith("00090000")
     """,
     "freed by a delete_": """
         GETTER = {"Time": "sec", "Header": "frame_id"}
         for kind, make in (("Time", lambda m: time(m, 1, 2)), ("Header", lambda m: header(m, "f", 1, 2))):
-            for deleter in (A, B):
+            for deleter in [m for m in (A, B) if delete_of(m, kind)]:
                 obj = make(A)
-                by(A, deleter, getattr(ext(deleter), "delete_" + kind), obj)
+                by(A, deleter, delete_of(deleter, kind), obj)
                 churn = [make(A) for _ in range(32)]
                 if RUNTIME.get(deleter, "ours") == "ours":
-                    for again in (OUR_MESSAGES, STOCK):
-                        by(A, again, getattr(ext(again), "delete_" + kind), obj)
+                    for again in [m for m in (OUR_MESSAGES, STOCK) if delete_of(m, kind)]:
+                        by(A, again, delete_of(again, kind), obj)
                     raises((ValueError, TypeError), op(OUR_MESSAGES, kind, GETTER[kind]), obj)
                 else:
-                    by(A, OUR_MESSAGES, getattr(ext(OUR_MESSAGES), "delete_" + kind), obj)
+                    by(A, OUR_MESSAGES, delete_of(OUR_MESSAGES, kind), obj)
                 del obj
                 gc.collect()
     """,
@@ -477,10 +505,10 @@ MESSAGE_CASES = {
 @every_way
 @pytest.mark.parametrize("maker, user", PAIRS)
 @pytest.mark.parametrize("case", sorted(MESSAGE_CASES))
-def test_time_and_header_of_either_runtime_through_the_functions_of_both(case, maker, user, order, mode):
-    a, b = [{"stock": "stock_messages", "ours": "motor_service_py"}[side] for side in (maker, user)]
+def test_time_and_header_of_either_runtime_through_the_functions_of_both(case, maker, user, order, mode, stock):
+    a, b = [{"stock": STOCKS[stock], "ours": "motor_service_py"}[side] for side in (maker, user)]
     body = "\n".join("    " + line for line in textwrap.dedent(MESSAGE_CASES[case]).splitlines())
-    check("A, B = %r, %r\n\ndef case():\n%s\n\ncases(case, ())\n" % (a, b, body), order, mode)
+    check("A, B = %r, %r\n\ndef case():\n%s\n\ncases(case, ())\n" % (a, b, body), order, mode, stock)
 
 
 # Objects of both runtimes, made from each other's, as a program that uses
@@ -513,7 +541,7 @@ def mixed(i):
 
 
 @every_way
-def test_making_and_freeing_objects_of_both_in_a_loop(order, mode):
+def test_making_and_freeing_objects_of_both_in_a_loop(order, mode, stock):
     check(MIXED + """
 for i in range(10000):
     s, o = mixed(i)[:2]
@@ -521,15 +549,15 @@ for i in range(10000):
         assert list(s) == [float(i), 2.0] and list(o) == [1.0, 2.0, float(i)]
     if i % 1000 == 0:
         gc.collect()
-""", order, mode)
+""", order, mode, stock)
 
 
 @every_way
-def test_ending_the_interpreter_with_objects_of_both_alive(order, mode):
+def test_ending_the_interpreter_with_objects_of_both_alive(order, mode, stock):
     # Kept at module level, so the interpreter frees them as it ends.
     check(MIXED + """
 objects_keep = [mixed(i) for i in range(2)]
 stock_view_keep = op(STOCK, "Header", "stamp")(objects_keep[0][4])
 cycle_keep = [objects_keep]
 cycle_keep.append(cycle_keep)
-""", order, mode)
+""", order, mode, stock)
