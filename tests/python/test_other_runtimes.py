@@ -1046,9 +1046,11 @@ class Sub(b.BaseDataType):
     pass
 
 
+# (Their views do not hold their owner: the owners are kept here.)
+owners_keep = [b.Header(), b.BaseDataType_vector(1)]
 for make in (b.Time, b.Header, b.BaseDataType, Sub, lambda: b.double_vector([1.0]), lambda: b.BaseDataType_vector(1),
-             lambda: b.double_vector([1.0]).iterator(), lambda: b.Header().stamp(),
-             lambda: b.BaseDataType_vector(1)[0], lambda: b.Time.__new__(b.Time), lambda: Sub.__new__(Sub)):
+             lambda: b.double_vector([1.0]).iterator(), owners_keep[0].stamp, lambda: owners_keep[1][0],
+             lambda: b.Time.__new__(b.Time), lambda: Sub.__new__(Sub)):
     every_function(make())
     gc.collect()
 """, timeout=300)
