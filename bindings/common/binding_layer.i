@@ -24,7 +24,10 @@
 //  - our pointer objects are known by their type's identity, another
 //    runtime's only when its type is an immutable C type of SWIG's layout: a
 //    class made in Python, or a type of the standard library renamed, is no
-//    pointer object, whatever its name or docstring;
+//    pointer object, whatever its name or docstring; an object of a -builtin
+//    module's class, or of a Python subclass of one, is its own pointer
+//    object, known by that runtime's pointer type on its class's line of
+//    bases, never by a name or an attribute;
 //  - a view (nested message, vector field, sequence or vector element) and
 //    an iterator keep their owner alive, also through a delete_ of it; an
 //    element view finds its element again by index at every use; a view or
@@ -46,10 +49,15 @@
 //  - the look-up of a "this" holds every dictionary and link across the
 //    Python code it may run; a "this" that leads back to its object, a
 //    circular or endless chain of pointer objects is refused, never walked or
-//    freed by recursion;
+//    freed by recursion; where no "this" leads to a pointer object, a
+//    -builtin module's object is one itself (asked only there, so that our
+//    objects and proxies are found as fast as before): its address is read
+//    when the call resolves it, and our views and iterators of it hold it;
 //  - a delete_ frees only what its wrapper owns, once; an object in use is
 //    freed with its last view, iterator or call; another runtime's
-//    deallocation may call it with its dying object.
+//    deallocation may call it with its dying object; another runtime's
+//    object (a -builtin module's too) that it frees keeps no address or
+//    ownership, so that its own deallocation frees nothing more.
 // registration.i
 //  - a registered class is not trusted: its "__swig_destroy__" is called as
 //    a C function only when it is one of our delete_ functions, and its
@@ -60,7 +68,10 @@
 //    instances without clearing the class's version tag; a -builtin
 //    module's record stays on its types, which its constructors need;
 //  - no "this" is stored in a class (_swiginit, or a "__new__" that gives
-//    one): its dictionary is behind Python's type cache.
+//    one): its dictionary is behind Python's type cache; _swiginit on a
+//    -builtin module's object stores the new pointer object under its
+//    "this" instead of chaining it behind that object, whose runtime never
+//    lets go of such a chain.
 // results.i
 //  - views are made before any proxy code runs, with or without the proxy
 //    modules, of this layer's objects and another runtime's alike; an owned

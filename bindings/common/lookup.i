@@ -92,11 +92,29 @@ inline PyObject* this_of(PyObject* obj)
     return attribute;
 }
 
+// `obj` (held by the caller), held, when it is an object of a -builtin
+// module's class, else null. (Out of line: asked only where the look-up of a
+// "this" found no pointer object.)
+__attribute__((noinline, cold)) inline PyObject* builtin_object(PyObject* obj)
+{
+    if (!is_builtin_class(Py_TYPE(obj)))
+    {
+        return nullptr;
+    }
+    Py_INCREF(obj);
+    return obj;
+}
+
 // The pointer object that the "this" of `obj` (held by the caller) leads
 // to, held, or null. Every link is held while the next is looked up, and
 // let go before that one is checked: a "this" that only the look-up holds
 // was made afresh for it, or dropped by the code the look-up ran, and is
-// refused. An error in the look-up is a failed conversion.
+// refused. An error in the look-up is a failed conversion. With `Builtin`,
+// an object of a -builtin module's class whose "this" leads to no pointer
+// object is the pointer object itself (its "this" gives itself, and its
+// dictionary has none); that is asked only there, so that our objects and
+// proxies are found as fast as before.
+template<bool Builtin = true>
 inline PyObject* follow_this(PyObject* obj)
 {
     PyTypeObject* type = Py_TYPE(obj);
@@ -123,7 +141,7 @@ inline PyObject* follow_this(PyObject* obj)
     }
     PyErr_Clear();
     Py_XDECREF(link);
-    return nullptr;
+    return Builtin ? builtin_object(obj) : nullptr;
 }
 
 // The pointer object of `obj` (held by the caller): `obj` itself, or what

@@ -18,7 +18,8 @@
 //    an owner and to make a chain circular.
 // One type object serves every module of the process (it is shared state),
 // so the layer knows its objects by identity. Another runtime's pointer
-// object is taken only when its type really is a C type of SWIG's layout.
+// object is taken only when its type really is a C type of SWIG's layout, or
+// a -builtin module's class (or a Python subclass of one) built on one.
 
 %{
 #include <cstddef>
@@ -155,6 +156,23 @@ inline bool is_foreign_pointer_type(PyTypeObject* type)
 inline bool is_pointer_type(PyTypeObject* type)
 {
     return type == pointer_type() || is_foreign_pointer_type(type);
+}
+
+// Whether `type` is a class of a -builtin module, or a Python subclass of
+// one: its objects are that runtime's pointer objects themselves, of SWIG's
+// layout, since their layout extends that of a base on the line of bases
+// that decides it, which is that runtime's pointer type. Known by that base
+// only, never by a name or an attribute of the class.
+inline bool is_builtin_class(PyTypeObject* type)
+{
+    for (PyTypeObject* base = type->tp_base; base; base = base->tp_base)
+    {
+        if (is_foreign_pointer_type(base))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The next link of the chain of a pointer object: only a pointer object,

@@ -352,7 +352,10 @@ inline PyObject* init_shadow_instance(PyObject* args)
     {
         return nullptr;
     }
-    Ref held = pointer_of(obj[0]);
+    // A -builtin module's object is no pointer object here: the new one is
+    // stored under its "this", not chained behind it, as that runtime never
+    // lets go of such a chain.
+    Ref held(Py_TYPE(obj[0]) == pointer_type() ? Py_NewRef(obj[0]) : follow_this<false>(obj[0]));
     PyObject* current = held.get();
     if (!current)
     {

@@ -823,3 +823,268 @@ del old
 gc.collect()
 assert call(made) == 7
 """.format(cls=cls, method=method, make=make))
+
+
+# -- A -builtin module's objects through our functions ----------------------------------
+#
+# An object of a -builtin module is an instance of its class (or of a Python
+# subclass of it), whose base is that runtime's pointer type: the object is its
+# own pointer object, and its "this" gives itself. Our flat functions and proxy
+# classes take it as another runtime's pointer object, known by that base only:
+# its address is read when a call resolves it, our views and iterators of it
+# hold it and find their place again, and our delete_ frees it once and clears
+# it, so that its own deallocation frees nothing more. (Its own functions
+# take none of our proxies: a limit of that runtime.)
+BUILTIN_ORDERS = {
+    "builtin first": "import stock_messages_builtin as b\nimport algorithm_state_py as a, _algorithm_state_py as ext\n",
+    "ours first": "import algorithm_state_py as a, _algorithm_state_py as ext\nimport stock_messages_builtin as b\n",
+}
+BUILTIN_CHURN = "churn = [b.double_vector([7.0] * n) for n in (1, 8, 64, 500) for _ in range(16)]\n"
+
+BUILTIN_OBJECTS = {
+    "flat functions: fields, arguments and copies": """
+t = b.Time()
+ext.Time_sec(t, 3)
+ext.Time_nanosec(t, 4)
+assert (t.sec(), t.nanosec()) == (3, 4) and (ext.Time_sec(t), ext.Time_nanosec(t)) == (3, 4)
+h = b.Header()
+ext.Header_frame_id(h, "map")
+ext.Header_stamp(h, t)
+assert h.frame_id() == "map" and ext.Header_frame_id(h) == "map" and h.stamp().sec() == 3
+c = ext.new_Header(h)
+assert ext.Header___eq__(c, h) and ext.Header___eq__(h, c) and ext.Time_sec(ext.Header_stamp(c)) == 3
+m = b.BaseDataType()
+ext.BaseDataType_arg_double(m, b.double_vector([1.5, 2.5]))
+ext.BaseDataType_arg_string(m, b.string_vector(["x", ""]))
+assert list(m.arg_double()) == [1.5, 2.5] and list(m.arg_string()) == ["x", ""]
+v = b.double_vector([1.0])
+ext.double_vector_append(v, 2.0)
+ext.double_vector___setitem__(v, 0, 0.5)
+assert list(v) == [0.5, 2.0] and ext.double_vector___len__(v) == 2 and ext.double_vector_pop(v) == 2.0
+ext.double_vector___setitem__(v, slice(0, 1), b.double_vector([7.0, 8.0]))
+assert list(v) == [7.0, 8.0] and list(ext.double_vector___getitem__(v, slice(1, 2))) == [8.0]
+ms = b.BaseDataType_vector(1)
+ext.BaseDataType_vector_push_back(ms, m)
+assert list(ms[1].arg_double()) == [1.5, 2.5]
+""",
+    "proxy classes, and a Python subclass": """
+class Stamped(b.Time):
+    # Its own fields are read, never an attribute: this "this" lies.
+    this = property(lambda self: b.Time())
+
+    def __init__(self, sec):
+        super().__init__()
+        self.sec(sec)
+
+
+for t in (b.Time(), Stamped(0)):
+    a.Time.sec(t, 7)
+    assert t.sec() == 7 and a.Time.sec(t) == 7 and a.Time(t).sec() == 7
+    ours = a.Header()
+    ours.stamp(t)
+    assert ours.stamp().sec() == 7 and (ours.stamp() == t) is True and (t == ours.stamp()) is True
+d = a.BaseDataType()
+d.arg_int(b.int32_t_vector([1, 2]))
+assert list(d.arg_int()) == [1, 2] and list(a.double_vector(b.double_vector([1.0, 2.0]))) == [1.0, 2.0]
+seq = a.BaseDataType_vector([b.BaseDataType(), b.BaseDataType()])
+seq.push_back(b.BaseDataType())
+seq[2] = b.BaseDataType()
+assert len(seq) == 3
+""",
+    "iteration": """
+v = b.double_vector([1.0, 2.0, 3.0])
+assert list(a.double_vector.iterator(v)) == list(a.double_vector.__iter__(v)) == [1.0, 2.0, 3.0]
+assert sum(a.double_vector.iterator(v)) == 6.0 and a.double_vector.rbegin(v).value() == 3.0
+a.double_vector.insert(v, a.double_vector.begin(v), 0.5)
+a.double_vector.erase(v, a.double_vector.end(v) - 1)
+assert list(v) == [0.5, 1.0, 2.0]
+raises(TypeError, a.double_vector.erase, v, a.double_vector.begin(b.double_vector([1.0])))
+# Their iterator, stepped by our functions.
+theirs = b.double_vector([1.0, 2.0]).iterator()
+assert ext.SwigPyIterator_next(theirs) == 1.0 and ext.SwigPyIterator_value(theirs) == 2.0
+# Our iterator holds their temporary, and reads its vector's address at
+# every step: it follows a vector that grows, and stops at one that our
+# delete_ freed.
+it = a.double_vector.iterator(b.double_vector([4.0, 5.0]))
+w = b.double_vector([1.0, 2.0])
+grows = a.double_vector.iterator(w)
+assert next(grows) == 1.0
+for i in range(1000):
+    w.push_back(0.5)
+gc.collect()
+""" + BUILTIN_CHURN + """
+assert list(it) == [4.0, 5.0] and next(grows) == 2.0
+ext.delete_double_vector(w)
+""" + BUILTIN_CHURN + """
+raises(StopIteration, next, grows)
+assert [list(x.arg_int()) for x in a.BaseDataType_vector.iterator(b.BaseDataType_vector(2))] == [[], []]
+""",
+    "views hold their owner and find their place again": """
+tmp = b.BaseDataType()
+a.BaseDataType.arg_int(tmp, list(range(1000)))
+v = a.BaseDataType.arg_int(b.BaseDataType(tmp))
+p = a.BaseDataType.arg_int(b.BaseDataType(tmp)).this
+stamp = a.Header.stamp(b.Header())
+gc.collect()
+""" + BUILTIN_CHURN + """
+assert sum(v) == sum(range(1000)) and ext.int32_t_vector___len__(p) == 1000
+stamp.sec(5)
+assert stamp.sec() == 5
+# An element of their vector, found again by index as the vector moves it.
+bv = b.BaseDataType_vector(2)
+e = a.BaseDataType_vector.__getitem__(bv, 0)
+f = a.BaseDataType.arg_int(a.BaseDataType_vector.__getitem__(bv, 1))
+for i in range(64):
+    bv.push_back(b.BaseDataType())
+e.arg_int([5])
+f.push_back(6)
+assert list(bv[0].arg_int()) == [5] and list(bv[1].arg_int()) == [6]
+bv.clear()
+raises((ValueError, TypeError), e.arg_int)
+raises((ValueError, TypeError), len, f)
+# A view of an object that our delete_ freed is gone.
+h = b.Header()
+s = a.Header.stamp(h)
+ext.delete_Header(h)
+""" + BUILTIN_CHURN + """
+raises((ValueError, TypeError), s.sec)
+""",
+    "a view is never an owner": """
+views = [a.BaseDataType.arg_double(b.BaseDataType()), a.BaseDataType_vector.__getitem__(b.BaseDataType_vector(1), 0),
+         a.Header.stamp(b.Header())]
+their_pointer_type = b.Time.__base__
+for view in views:
+    raises(ValueError, setattr, view, "thisown", True)
+    raises(ValueError, view.this.acquire)
+    raises(ValueError, view.this.own, 1)
+    # nor through that runtime's methods, which take only its own objects
+    raises(TypeError, their_pointer_type.acquire, view.this)
+    raises(TypeError, b.Time.thisown.__set__, view.this, True)
+    assert view.thisown is False
+del views
+gc.collect()
+""",
+    "our delete_ frees once, and their deallocation nothing more": """
+class Mine(b.Header):
+    pass
+
+
+def filled(kind):
+    x = kind()
+    ext.Header_frame_id(x, "f" * 200)
+    return x
+
+
+OWNED = [(lambda: b.double_vector([0.5] * 20000), ext.delete_double_vector, ext.double_vector___len__),
+         (lambda: filled(b.Header), ext.delete_Header, ext.Header_frame_id),
+         (lambda: filled(Mine), ext.delete_Header, ext.Header_frame_id),
+         (lambda: b.BaseDataType_vector(50), ext.delete_BaseDataType_vector, ext.BaseDataType_vector___len__),
+         (b.Time, ext.delete_Time, ext.Time_sec)]
+before = allocated()
+for i in range(100):
+    for make, delete, use in OWNED:
+        x = make()
+        delete(x)
+        assert x.thisown is False
+        raises((ValueError, TypeError), use, x)
+        delete(x)
+        del x
+    gc.collect()
+assert allocated() - before < 8 * MB, (allocated() - before) // MB
+# Their object that owns nothing (their getter's view) is not ours to free.
+h = filled(b.Header)
+ext.delete_Time(h.stamp())
+h.stamp().sec(4)
+assert h.stamp().sec() == 4
+""",
+    "an object without an address is refused": """
+class Sub(b.Time):
+    pass
+
+
+deleted = b.Time()
+ext.delete_Time(deleted)
+for x in (b.Time.__new__(b.Time), Sub.__new__(Sub), deleted):
+    for call in (lambda: ext.Time_sec(x), lambda: ext.Time_sec(x, 1), lambda: a.Time.sec(x),
+                 lambda: ext.new_Time(x), lambda: ext.Header_stamp(ext.new_Header(), x),
+                 lambda: a.Header().stamp(x)):
+        raises((ValueError, TypeError), call)
+    # A delete_ frees nothing there.
+    try:
+        ext.delete_Time(x)
+    except TypeError:
+        pass
+""",
+}
+
+
+@pytest.mark.parametrize("order", BUILTIN_ORDERS)
+@pytest.mark.parametrize("case", BUILTIN_OBJECTS)
+def test_a_builtin_modules_objects_through_our_functions(case, order):
+    survives(MEMORY + BUILTIN_ORDERS[order] + BUILTIN_OBJECTS[case])
+
+
+# Every function of ours given a -builtin module's object, live, without an
+# address or made without its initialiser, returns or raises cleanly.
+def test_every_function_of_ours_with_a_builtin_modules_objects():
+    survives(BUILTIN_ORDERS["builtin first"] + """
+def every_function(obj):
+    names = sorted(n for n in dir(ext) if callable(getattr(ext, n)) and not n.startswith("__")
+                   and not n.endswith(("_swigregister", "_swiginit")) and n != "SWIG_PyInstanceMethod_New")
+    for name in names:
+        for args in ((obj,), (obj, 1), (obj, obj)):
+            try:
+                getattr(ext, name)(*args)
+            except SystemError:
+                raise
+            except Exception:
+                pass
+    ext.Time_swiginit(obj, ext.new_Time())
+
+
+class Sub(b.BaseDataType):
+    pass
+
+
+# (Their views do not hold their owner: the owners are kept here.)
+owners_keep = [b.Header(), b.BaseDataType_vector(1)]
+for make in (b.Time, b.Header, b.BaseDataType, Sub, lambda: b.double_vector([1.0]), lambda: b.BaseDataType_vector(1),
+             lambda: b.double_vector([1.0]).iterator(), owners_keep[0].stamp, lambda: owners_keep[1][0],
+             lambda: b.Time.__new__(b.Time), lambda: Sub.__new__(Sub)):
+    every_function(make())
+    gc.collect()
+""", timeout=300)
+
+
+# What only looks like a -builtin module's object is refused: a class whose
+# "this" gives the object itself, one that claims a -builtin class, and
+# subclasses of a class named SwigPyObject that Python made, or of a type of
+# the standard library renamed so.
+HOSTILE_THIS = {
+    "an unrelated class": "class Itself:\n    this = property(lambda self: self)\nobj = Itself()",
+    "one without a dictionary": "class Itself:\n    __slots__ = ()\n    this = property(lambda self: self)\n"
+                                "obj = Itself()",
+    "one whose dictionary holds itself": "class Itself:\n    pass\nobj = Itself()\nobj.this = obj",
+    "one that claims a -builtin class": "class Claiming:\n    __class__ = property(lambda self: b.Time)\n"
+                                        "    this = property(lambda self: self)\nobj = Claiming()\n"
+                                        "assert isinstance(obj, b.Time)",
+    "a subclass of a class named SwigPyObject": "SwigPyObject = type('SwigPyObject', (), {})\n"
+                                                "class Sub(SwigPyObject):\n    this = property(lambda self: self)\n"
+                                                "obj = Sub()",
+    "a subclass of a renamed standard type": "import _random\n_random.Random.__name__ = 'SwigPyObject'\n"
+                                             "class Sub(_random.Random):\n    this = property(lambda self: self)\n"
+                                             "obj = Sub()",
+}
+
+
+@pytest.mark.parametrize("case", HOSTILE_THIS)
+def test_what_only_looks_like_a_builtin_modules_object_is_refused(case):
+    survives(BUILTIN_ORDERS["builtin first"] + HOSTILE_THIS[case] + """
+for call in (lambda: ext.Time_sec(obj), lambda: ext.Time_sec(obj, 1), lambda: a.Time.sec(obj),
+             lambda: ext.delete_Time(obj), lambda: ext.new_Time(obj), lambda: ext.Header_stamp(ext.new_Header(), obj),
+             lambda: ext.double_vector_size(obj), lambda: ext.SwigPyIterator_next(obj),
+             lambda: a.double_vector.iterator(obj), lambda: a.Header().stamp(obj)):
+    raises(TypeError, call)
+del obj
+gc.collect()
+""")

@@ -11,9 +11,12 @@ modules or with the extension modules only.
 
 Objects are made by module A and used through the functions of module B, for
 every pairing of the two runtimes. A runtime's own objects through its own
-functions must work. Where A's runtime is not B's, a TypeError refusing the
-object is an answer too: the rest of that case is then skipped. Nothing may
-crash, raise anything else, give wrong values or wake a sanitizer.
+functions must work, and our functions take the objects of either stock
+module, a -builtin one's too. Where B is a stock module and A's runtime is not
+B's, a TypeError refusing the object is an answer too (a -builtin module takes
+no proxy of another module, SWIG's own runtime no object of a -builtin one):
+the rest of that case is then skipped. Nothing may crash, raise anything
+else, give wrong values or wake a sanitizer.
 
 Every program runs once more with stock_messages_builtin in place of
 stock_messages: the same interface built with -builtin, whose objects are
@@ -73,15 +76,26 @@ class Refused(Exception):
     pass
 
 
+def may_refuse(user, *makers):
+    # Whether the functions of user's module may refuse objects of makers':
+    # ours never, another runtime those of a runtime not its own.
+    runtime = RUNTIME.get(user, "ours")
+    return runtime != "ours" and any(RUNTIME.get(m, "ours") != runtime for m in makers)
+
+
 def by(maker, user, function, *args):
-    # function, of user's module, on objects of maker's: another runtime may
-    # refuse them with TypeError, its own never.
+    # function, of user's module, on objects of maker's, refused (TypeError,
+    # or NotImplemented from a comparison of a -builtin module) only where
+    # may_refuse allows it.
     try:
-        return function(*args)
+        result = function(*args)
     except TypeError:
-        if RUNTIME.get(maker, "ours") == RUNTIME.get(user, "ours"):
+        if not may_refuse(user, maker):
             raise
         raise Refused()
+    if result is NotImplemented and may_refuse(user, maker):
+        raise Refused()
+    return result
 
 
 def cases(function, *arguments):
@@ -446,7 +460,7 @@ MESSAGE_CASES = {
                     p = payload(size)
                     assert call("serialize", sample, p, rep) is True
                 except TypeError:
-                    if len({RUNTIME.get(m, "ours") for m in (writer, sample_maker, binding)}) == 1:
+                    if not may_refuse(writer, sample_maker, binding):
                         raise
                     print("refused: serialize", writer, sample_maker, binding)
                     continue
@@ -457,7 +471,7 @@ MESSAGE_CASES = {
                 try:
                     assert read("deserialize", p, back) is True
                 except TypeError:
-                    if len({RUNTIME.get(m, "ours") for m in (reader, into_maker, binding)}) == 1:
+                    if not may_refuse(reader, into_maker, binding):
                         raise
                     print("refused: deserialize", reader, into_maker, binding)
                     continue
