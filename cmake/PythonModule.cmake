@@ -54,6 +54,11 @@ function(zandrel_python_module module)
   Python3_add_library(_${module} MODULE ${wrapper})
   target_link_libraries(_${module} PRIVATE ${ARG_LINKS} fastdds)
   zandrel_module_exports_init_only(_${module})
+  # Every call from Python runs through a few small wrappers and the layer's
+  # look-ups: on a line of their own they keep one speed from build to build,
+  # which would otherwise move by several per cent with where the linker
+  # happens to put them.
+  target_compile_options(_${module} PRIVATE -falign-functions=64)
   # The wrapper is SWIG's; keep its warnings out of ours.
   set_source_files_properties(${wrapper} PROPERTIES COMPILE_OPTIONS "-w")
   set_target_properties(_${module} PROPERTIES
