@@ -48,21 +48,16 @@ inline Registrations& registrations()
 
 // An instance of the class `type`, made as SWIG makes one: through its
 // tp_new, without its initialiser.
-inline PyObject* no_arguments()
-{
-    static PyObject* empty = PyTuple_New(0);
-    return empty;
-}
-
 inline PyObject* new_instance(PyObject* type)
 {
+    static PyObject* no_arguments = PyTuple_New(0);
     PyTypeObject* klass = reinterpret_cast<PyTypeObject*>(type);
     if (!PyType_Check(type) || !klass->tp_new)
     {
         PyErr_SetString(PyExc_TypeError, "the class registered for the type cannot make instances");
         return nullptr;
     }
-    return no_arguments() ? klass->tp_new(klass, no_arguments(), nullptr) : nullptr;
+    return no_arguments ? klass->tp_new(klass, no_arguments, nullptr) : nullptr;
 }
 
 // The maker: called by another runtime with the record's newargs, (class,).
@@ -308,9 +303,7 @@ inline PyObject* proxy_instance(SwigPyClientData* data, PyObject* pobj)
     {
         // One of ours, of a class.
         Ref klass(Py_NewRef(data->klass));
-        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(klass.get());
-        PyObject* arguments = no_arguments();
-        inst = type->tp_new && arguments ? type->tp_new(type, arguments, nullptr) : new_instance(klass.get());
+        inst = new_instance(klass.get());
     }
     else if (data->newraw)
     {
