@@ -47,18 +47,22 @@ INTEGER_NAMES = {
 }
 
 
+class _Scoped:
+    """A name declared in the scope `scope` (a tuple of module names)."""
+
+    @property
+    def qualified(self):
+        return "::".join(self.scope + (self.name,))
+
+
 @dataclass
-class Type:
+class Type(_Scoped):
     kind: str                      # primitive, string, sequence, array, struct, enum, alias
     name: str = ""                 # IDL primitive name, or the declared name
     scope: tuple = ()              # namespaces of a declared type
     element: "Type" = None         # sequences, arrays, aliases
     length: int = 0                # arrays
     decl: object = None            # Struct / Enum / Alias behind a named type
-
-    @property
-    def qualified(self):
-        return "::".join(self.scope + (self.name,))
 
     @property
     def cpp(self):
@@ -93,15 +97,11 @@ class Member:
 
 
 @dataclass
-class Struct:
+class Struct(_Scoped):
     name: str
     scope: tuple
     family: str
     members: list = field(default_factory=list)
-
-    @property
-    def qualified(self):
-        return "::".join(self.scope + (self.name,))
 
     @property
     def underscored(self):
@@ -109,31 +109,23 @@ class Struct:
 
 
 @dataclass
-class Enum:
+class Enum(_Scoped):
     name: str
     scope: tuple
     family: str
     literals: list = field(default_factory=list)
 
-    @property
-    def qualified(self):
-        return "::".join(self.scope + (self.name,))
-
 
 @dataclass
-class Alias:
+class Alias(_Scoped):
     name: str
     scope: tuple
     family: str
     type: Type = None
 
-    @property
-    def qualified(self):
-        return "::".join(self.scope + (self.name,))
-
 
 @dataclass
-class Const:
+class Const(_Scoped):
     name: str
     scope: tuple
     family: str
@@ -515,7 +507,7 @@ class _FileParser:
         self.family.includes.append(self.reader.read(path))
 
     def declare(self, decl, line, element):
-        key = "::".join(decl.scope + (decl.name,))
+        key = decl.qualified
         if key in self.reader.types:
             self.refuse(line, element, "%s is declared already, at %s" % (key, self.reader.lines[key]))
         self.family.declarations.append(decl)
