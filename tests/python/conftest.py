@@ -149,10 +149,19 @@ def available_memory():
     return 0
 
 
+def child_environment(**extra):
+    """The environment of a child interpreter: this one's, whatever the
+    caller set, with the child's output unbuffered (C's stdio too), so that
+    what SWIG prints from C (its leak notices, on stdout) and what Python
+    prints reach the pipe in the order they were written; and with no
+    bytecode written beside the modules."""
+    return dict(os.environ, PYTHONUNBUFFERED="1", PYTHONDONTWRITEBYTECODE="1", **extra)
+
+
 def run_python(code, preexec_fn=None, env=None, timeout=120):
     """Runs code in a fresh interpreter with this one's module path."""
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env=dict(os.environ, **(env or {})), preexec_fn=preexec_fn)
+                          timeout=timeout, env=child_environment(**(env or {})), preexec_fn=preexec_fn)
 
 
 @pytest.fixture

@@ -22,7 +22,6 @@ functions.)
 
 import importlib
 import json
-import os
 import signal
 import subprocess
 import sys
@@ -30,7 +29,7 @@ import textwrap
 
 import pytest
 
-from conftest import ext, fds, msp
+from conftest import child_environment, ext, fds, msp
 from module_layouts import MODULES, VECTOR_MEMBERS
 
 CXX, C = 1, 2  # the injector's kinds: operator new, malloc and its relatives
@@ -132,7 +131,7 @@ def run_cases(library, cases, max_steps=400, max_deaths=40, timeout=600):
     while start[0] < len(cases):
         job = json.dumps({"library": library, "cases": cases, "start": start, "max_steps": max_steps, "long": LONG})
         process = subprocess.Popen([sys.executable, "-c", CHILD, job], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, text=True, env=dict(os.environ, LD_PRELOAD=library))
+                                   stderr=subprocess.PIPE, text=True, env=child_environment(LD_PRELOAD=library))
         try:
             out, err = process.communicate(timeout=timeout)
             returncode = process.returncode
@@ -297,7 +296,7 @@ def test_the_injector_fails_what_it_is_told_to(failalloc):
                     bool(new(mib, byref(tag))), fa.failalloc_off()]
         out["realloc kept the block"] = realloc(block, mib) is not None
         print(json.dumps(out))
-    """), failalloc], capture_output=True, text=True, timeout=60, env=dict(os.environ, LD_PRELOAD=failalloc))
+    """), failalloc], capture_output=True, text=True, timeout=60, env=child_environment(LD_PRELOAD=failalloc))
     assert result.returncode == 0, result.stderr
     assert json.loads(result.stdout) == {
         "countdown": [True, False, True, 1, 2, True], "released": [0, 0],
@@ -644,7 +643,7 @@ def test_a_sequence_that_cannot_be_allocated_keeps_no_memory(failalloc):
             outcome = repr(e)
         print(json.dumps({"outcome": outcome, "fired": fa.failalloc_off(), "leaked": fa.failalloc_live() - live,
                           "growth_kb": resident() - before}))
-    """), failalloc], capture_output=True, text=True, timeout=300, env=dict(os.environ, LD_PRELOAD=failalloc))
+    """), failalloc], capture_output=True, text=True, timeout=300, env=child_environment(LD_PRELOAD=failalloc))
     assert result.returncode == 0, result.stderr
     record = json.loads(result.stdout)
     assert record["outcome"] == "MemoryError" and record["fired"] == 1, record

@@ -16,7 +16,7 @@ import _motor_service_py as ms_ext
 import fastdds_standin as fds
 import matrix_base_py as mb
 import motor_service_py as ms
-from conftest import round_trip
+from conftest import child_environment, round_trip
 
 
 def _sanitized():
@@ -559,7 +559,8 @@ def test_sequence_too_large_to_allocate_raises_memory_error():
                 print(t, "MemoryError")
         print(len(mb.DoubleMatrixSeq(4)))
     """)
-    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                         env=child_environment())
     assert out.returncode == 0, out.stderr
     assert out.stdout.split("\n") == [
         "DoubleMatrix MemoryError", "BoolMatrix MemoryError", "Uint8Matrix MemoryError", "0", ""]
@@ -813,6 +814,7 @@ def test_last_registered_proxy_class_wraps_shared_vectors(order):
         views = [mb.DoubleMatrix().data(), ms.BaseDataType().arg_double()]
         print(all(type(v) is last.double_vector for v in views))
     """ % (order,))
-    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                         env=child_environment())
     assert out.returncode == 0, out.stderr
     assert out.stdout == "True\n"

@@ -12,7 +12,7 @@ import sys
 
 import pytest
 
-from conftest import INSTRUMENTED
+from conftest import INSTRUMENTED, child_environment
 from module_layouts import COMMON_CONSTANTS, MODULES
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -102,7 +102,7 @@ def _records(module):
     """The module's type records, read in an interpreter that loads it alone."""
     proxy = module[1:]
     out = subprocess.run([sys.executable, os.path.join(HERE, "swig_tables.py"), module, proxy],
-                         capture_output=True, text=True, timeout=120, check=True).stdout
+                         capture_output=True, text=True, timeout=120, check=True, env=child_environment()).stdout
     return json.loads(out)
 
 
