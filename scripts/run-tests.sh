@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test of the build tree (C++ and Python) and ends with ctest's summary.
+# Arguments go to ctest: scripts/run-tests.sh -R python runs the matching tests.
 #   BUILD_DIR  build tree (default ./build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,9 +11,8 @@ if [ ! -f "$BUILD_DIR/CTestTestfile.cmake" ]; then
   exit 1
 fi
 if [ -n "$(find "$BUILD_DIR" ! -writable -print -quit 2>/dev/null)" ]; then
-  echo "run-tests.sh: $BUILD_DIR is not writable by $(id -un) (left by a run as root, such as sudo" \
-       "scripts/setup-and-build.sh?); remove it (sudo rm -rf $BUILD_DIR) and run scripts/setup-and-build.sh" \
-       "as $(id -un)" >&2
+  echo "run-tests.sh: $BUILD_DIR is not writable by $(id -un) (left by a run as root?); remove it" \
+       "(sudo rm -rf $BUILD_DIR) and run scripts/setup-and-build.sh as $(id -un)" >&2
   exit 1
 fi
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
