@@ -575,3 +575,29 @@ stock_view_keep = op(STOCK, "Header", "stamp")(objects_keep[0][4])
 cycle_keep = [objects_keep]
 cycle_keep.append(cycle_keep)
 """, order, mode, stock)
+
+
+def test_registering_every_class_of_our_module_again_brings_a_chain_back():
+    """Imported after ours, the stock module wraps our results in its classes,
+    whose views do not hold their owner. Registering every class of one of our
+    modules again, as the Python page shows, makes each link of a chain
+    through a temporary message ours: each holds its owner, so the value read
+    is the one written."""
+    assert_survived(run_python("""
+        import gc
+        import tactile_sensor_py as ts, _tactile_sensor_py
+        import stock_messages
+        grip = ts.GripperSensorData()
+        grip.header().stamp().sec(7)
+        assert type(grip.header()) is stock_messages.Header
+        assert type(grip.header().stamp()) is stock_messages.Time
+        for name in dir(_tactile_sensor_py):
+            if name.endswith("_swigregister"):
+                getattr(_tactile_sensor_py, name)(getattr(ts, name[:-len("_swigregister")]))
+        for i in range(2000):
+            stamp = ts.GripperSensorData(grip).header().stamp()
+            assert type(stamp) is ts.Time and stamp.sec() == 7
+            if i % 500 == 0:
+                gc.collect()
+        print("survived")
+    """))
