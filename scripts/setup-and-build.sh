@@ -203,7 +203,7 @@ install_dependencies() {
   fi
 
   echo "setup-and-build.sh: apt will make these changes (simulated; nothing is changed yet):"
-  if [ ${#suites[@]} -ne 0 ]; then
+  if [ ${#suites[@]} -ne 0 ] && ! cmp -s <(extra_suites "${suites[@]}") "$extra_sources"; then
     echo "--- adds the suites ${suites[*]} of $(debian_uri), pinned at priority 100 ($extra_sources)"
   fi
   apt_installs preview
