@@ -155,14 +155,19 @@ apt_install() {
     as_root apt-get install -y -q "$@"
   fi
 }
+
+# Two installs, as apt-get cannot resolve them in one: "libfastdds-dev/trixie"
+# takes from trixie only the direct dependencies, not the C and C++ libraries
+# that Fast DDS needs in turn, and "-t trixie" would take every new package
+# from trixie. So the packages of the machine's suites (and bullseye's SWIG,
+# by version, over a newer one) come first, then Fast DDS with what it needs.
 apt_installs() {
-  [ ${#own[@]} -eq 0 ] || apt_install "$1" "${own[@]}"
+  [ ${#own[@]} -eq 0 ] || apt_install "$1" --allow-downgrades "${own[@]}"
   [ ${#trixie[@]} -eq 0 ] || apt_install "$1" -t trixie "${trixie[@]}"
-  [ ${#bullseye[@]} -eq 0 ] || apt_install "$1" --allow-downgrades "${bullseye[@]}"
 }
 
 install_dependencies() {
-  own=() trixie=() bullseye=()
+  own=() trixie=()
   local p
   for p in cmake g++ make pkg-config python3-dev python3-pytest python3-jinja2 \
            libgtest-dev libbenchmark-dev clang libclang-rt-dev valgrind; do
@@ -193,7 +198,7 @@ install_dependencies() {
     elif [ "$suite" = trixie ]; then
       trixie+=("$name")
     else
-      bullseye+=("$name=$version")
+      own+=("$name=$version")
     fi
   done
   if [ ${#suites[@]} -ne 0 ]; then
