@@ -4,6 +4,8 @@
 #   BUILD_DIR  build tree (default ./build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/not-through-sudo.sh"
+refuse_sudo "${BUILD_DIR:+BUILD_DIR=$(printf %q "$BUILD_DIR") }$0${*:+$(printf ' %q' "$@")}"
 BUILD_DIR=${BUILD_DIR:-$here/build}
 # ctest in a tree it cannot write runs no test; say why instead.
 if [ ! -f "$BUILD_DIR/CTestTestfile.cmake" ]; then

@@ -15,14 +15,8 @@ given_prefix=${PREFIX:-}
 PREFIX=${PREFIX:-/opt/zandrel_dds_msgs}
 BUILD_DIR=${BUILD_DIR:-$here/build}
 
-# Through sudo everything would be built as root, leaving a tree that only
-# root can write, and sudo drops PREFIX: stop before anything is written. A
-# root login without sudo is fine.
-if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-  echo "setup-and-build.sh: do not run it through sudo (it asks for root itself where it needs it); run, as" \
-       "$SUDO_USER: ${given_prefix:+PREFIX=$(printf %q "$given_prefix") }$0" >&2
-  exit 1
-fi
+. "$here/scripts/not-through-sudo.sh"
+refuse_sudo "${given_prefix:+PREFIX=$(printf %q "$given_prefix") }$0" "it asks for root itself where it needs it"
 
 # An install inside the checkout would leave its folders untracked there.
 source_tree=$(realpath "$here")
