@@ -7,7 +7,8 @@
 # NO_INSTALL: a family for the tests only, neither installed nor among every
 # family (the fuzzer's).
 
-set(ZANDREL_CODEGEN ${PROJECT_SOURCE_DIR}/codegen/generate.py)
+# Run by ${Python3_EXECUTABLE} ${ZANDREL_CODEGEN}; -B: its imports leave no bytecode in the source tree.
+set(ZANDREL_CODEGEN -B ${PROJECT_SOURCE_DIR}/codegen/generate.py)
 file(GLOB ZANDREL_CODEGEN_DEPENDS ${PROJECT_SOURCE_DIR}/codegen/*.py ${PROJECT_SOURCE_DIR}/codegen/templates/*)
 
 function(zandrel_idl_with_included out_var)
